@@ -1,0 +1,122 @@
+#include "JPEG.h"
+
+#include "JpegDecoder.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+[[noreturn]] void RaiseJPEG(int Code)
+{
+    throw EJPEG(Format("JPEG error #%d", Code));
+}
+
+struct BitmapSink {
+    TBitmap* Bitmap = nullptr;
+    std::string Failure; // set when the sink refused, reported after libjpeg is left
+};
+
+bool SinkStart(void* Context, int Width, int Height, bool Quantised)
+{
+    auto* sink = static_cast<BitmapSink*>(Context);
+    try {
+        CheckPictureSize(Width, Height);
+        sink->Bitmap->Assign(nullptr);
+        sink->Bitmap->SetPixelFormat(Quantised ? pf8bit : pf24bit);
+        sink->Bitmap->SetSize(Width, Height);
+        return true;
+    } catch (const std::exception& e) {
+        sink->Failure = e.what();
+        return false;
+    }
+}
+
+void SinkPalette(void* Context, int Count, const std::uint8_t* Red, const std::uint8_t* Green, const std::uint8_t* Blue)
+{
+    TBitmap* bitmap = static_cast<BitmapSink*>(Context)->Bitmap;
+    bitmap->PaletteSize = Count;
+    for (int i = 0; i < Count && i < 256; ++i)
+        bitmap->Palette[size_t(i)] = {Red[i], Green[i], Blue[i]};
+}
+
+std::uint8_t* SinkRow(void* Context, int Y)
+{
+    TBitmap* bitmap = static_cast<BitmapSink*>(Context)->Bitmap;
+    if (Y < 0 || Y >= bitmap->Height())
+        return nullptr;
+    return bitmap->ScanLine(Y);
+}
+
+} // namespace
+
+void CheckPictureSize(int Width, int Height)
+{
+    if (Width > MaxPictureSide || Height > MaxPictureSide ||
+        static_cast<long long>(Width) * Height > MaxPicturePixels)
+        throw EInvalidGraphic(Format("Picture of %d x %d pixels is over the size limit (%d pixels a side, "
+                                     "%lld megapixels)", Width, Height, MaxPictureSide, MaxPicturePixels / 1000000));
+}
+
+void TJPEGImage::LoadFromBytes(const TBytes& Data)
+{
+    TJpegHeader header;
+    const int code = ReadJpegHeader(Data->data(), Data->size(), &header);
+    if (code != 0)
+        RaiseJPEG(code);
+    CheckPictureSize(header.Width, header.Height);
+    FData = Data;
+    FWidth = header.Width;
+    FHeight = header.Height;
+}
+
+void TJPEGImage::ReadData(const TBytes& Data)
+{
+    const std::vector<std::uint8_t>& block = *Data;
+    if (block.size() < 4)
+        throw EReadError(Format("JPEG picture data of %zu bytes has no length", block.size()));
+    const std::uint32_t length = std::uint32_t(block[0]) | std::uint32_t(block[1]) << 8 |
+                                 std::uint32_t(block[2]) << 16 | std::uint32_t(block[3]) << 24;
+    if (length != block.size() - 4)
+        throw EReadError(Format("JPEG picture data says %u bytes but holds %zu", length, block.size() - 4));
+    LoadFromBytes(std::make_shared<const std::vector<std::uint8_t>>(block.begin() + 4, block.end()));
+}
+
+void TJPEGImage::Assign(TPersistent* Source)
+{
+    if (auto* other = dynamic_cast<TJPEGImage*>(Source)) {
+        FData = other->FData;
+        FWidth = other->FWidth;
+        FHeight = other->FHeight;
+        return;
+    }
+    TGraphic::Assign(Source);
+}
+
+void TJPEGImage::AssignTo(TPersistent* Dest)
+{
+    auto* bitmap = dynamic_cast<TBitmap*>(Dest);
+    if (bitmap == nullptr || !FData) {
+        TGraphic::AssignTo(Dest);
+        return;
+    }
+    BitmapSink context;
+    context.Bitmap = bitmap;
+    TJpegSink sink;
+    sink.Context = &context;
+    sink.Start = SinkStart;
+    sink.Palette = SinkPalette;
+    sink.Row = SinkRow;
+    const int code = DecodeJpeg(FData->data(), FData->size(), ScreenBitsPerPixel <= 8, &sink);
+    if (code == JpegSinkFailed)
+        throw EInvalidGraphic(context.Failure.empty() ? "JPEG decoding stopped" : context.Failure);
+    if (code != 0)
+        RaiseJPEG(code);
+}
+
+void RegisterJPEGImage()
+{
+    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); };
+    RegisterFileFormat("jpeg", "JPEG Image File", "TJPEGImage", factory);
+    RegisterFileFormat("jpg", "JPEG Image File", "TJPEGImage", factory);
+}

@@ -1,0 +1,186 @@
+#include "JpegDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// The data source hands libjpeg the in-memory file in blocks of 4,096 bytes, as a
+// file reader would; running out after at least one byte is a warning answered with
+// an end-of-image marker, so a truncated picture still decodes at full size.
+constexpr std::size_t BlockSize = 4096;
+
+struct MemorySource {
+    jpeg_source_mgr pub;
+    const JOCTET* data;
+    std::size_t size;
+    std::size_t offset;
+    bool startOfFile;
+};
+
+const JOCTET FakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<MemorySource*>(cinfo->src)->startOfFile = true;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    const std::size_t left = src->size - src->offset;
+    if (left == 0) {
+        if (src->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = FakeEndOfImage;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const std::size_t take = left < BlockSize ? left : BlockSize;
+    src->pub.next_input_byte = src->data + src->offset;
+    src->pub.bytes_in_buffer = take;
+    src->offset += take;
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf escape;
+};
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->escape, 1);
+}
+
+// Warnings and trace messages are dropped without trace; decoding goes on.
+void EmitMessage(j_common_ptr, int) {}
+void OutputMessage(j_common_ptr) {}
+
+void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src,
+            const std::uint8_t* data, std::size_t size)
+{
+    cinfo->err = jpeg_std_error(&err->pub);
+    err->pub.error_exit = ErrorExit;
+    err->pub.emit_message = EmitMessage;
+    err->pub.output_message = OutputMessage;
+    jpeg_create_decompress(cinfo);
+    src->pub.init_source = InitSource;
+    src->pub.fill_input_buffer = FillInputBuffer;
+    src->pub.skip_input_data = SkipInputData;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermSource;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    src->data = data;
+    src->size = size;
+    src->offset = 0;
+    cinfo->src = &src->pub;
+}
+
+// The decoder's settings: full scale, the accurate integer inverse DCT, interpolated
+// chroma, block smoothing, no buffered image. Colour files come out blue, green, red,
+// the bitmap's own order; a one-component file, or any file on a palette screen, is
+// quantised to 236 colours with two-pass selection and Floyd-Steinberg dithering.
+void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen)
+{
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 1;
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->do_fancy_upsampling = TRUE;
+    cinfo->do_block_smoothing = TRUE;
+    cinfo->buffered_image = FALSE;
+    if (cinfo->num_components != 1)
+        cinfo->out_color_space = JCS_EXT_BGR;
+    if (quantiseForScreen || cinfo->num_components == 1) {
+        cinfo->quantize_colors = TRUE;
+        cinfo->desired_number_of_colors = 236;
+        cinfo->two_pass_quantize = TRUE;
+        cinfo->dither_mode = JDITHER_FS;
+    }
+}
+
+} // namespace
+
+int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Header)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    MemorySource src;
+    Attach(&cinfo, &err, &src, Data, Size);
+    if (setjmp(err.escape)) {
+        const int code = err.pub.msg_code;
+        jpeg_destroy_decompress(&cinfo);
+        return code;
+    }
+    jpeg_read_header(&cinfo, TRUE);
+    Header->Width = static_cast<int>(cinfo.image_width);
+    Header->Height = static_cast<int>(cinfo.image_height);
+    Header->Components = cinfo.num_components;
+    Header->MultipleScans = jpeg_has_multiple_scans(&cinfo) != 0;
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+}
+
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, const TJpegSink* Sink)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    MemorySource src;
+    Attach(&cinfo, &err, &src, Data, Size);
+    // volatile: it changes between setjmp and a possible longjmp.
+    volatile int result = 0;
+    if (setjmp(err.escape)) {
+        const int code = result != 0 ? result : err.pub.msg_code;
+        jpeg_destroy_decompress(&cinfo);
+        return code;
+    }
+    jpeg_read_header(&cinfo, TRUE);
+    SetParameters(&cinfo, QuantiseForScreen);
+    jpeg_start_decompress(&cinfo);
+    const bool quantised = cinfo.quantize_colors != 0;
+    if (!Sink->Start(Sink->Context, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                     quantised)) {
+        result = JpegSinkFailed;
+        std::longjmp(err.escape, 1);
+    }
+    if (quantised) {
+        // Planes are red, green, blue when there are three; one plane is grey.
+        JSAMPARRAY map = cinfo.colormap;
+        const int planes = cinfo.out_color_components;
+        const int blue = planes == 3 && cinfo.out_color_space == JCS_EXT_BGR ? 0 : planes - 1;
+        const int red = planes == 3 && cinfo.out_color_space == JCS_EXT_BGR ? 2 : 0;
+        Sink->Palette(Sink->Context, cinfo.actual_number_of_colors, map[red], map[planes == 3 ? 1 : 0], map[blue]);
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = Sink->Row(Sink->Context, static_cast<int>(cinfo.output_scanline));
+        if (row == nullptr) {
+            result = JpegSinkFailed;
+            std::longjmp(err.escape, 1);
+        }
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The libjpeg boundary. Everything that can longjmp stays inside JpegDecoder.cpp, in
+// functions whose locals are plain data; failures come back as a libjpeg message code
+// and become C++ exceptions only after libjpeg has been left.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TJpegHeader {
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    bool MultipleScans = false;
+};
+
+// Where decoded rows go. Row returns the address for output row Y (top row first).
+// Palette is called once before the first row when the output is quantised.
+struct TJpegSink {
+    void* Context = nullptr;
+    // Called after the decompression has started: the output size and whether each
+    // pixel is one palette byte (true) or blue, green, red (false). False refuses it.
+    bool (*Start)(void* Context, int Width, int Height, bool Quantised) = nullptr;
+    void (*Palette)(void* Context, int Count, const std::uint8_t* Red, const std::uint8_t* Green,
+                    const std::uint8_t* Blue) = nullptr;
+    std::uint8_t* (*Row)(void* Context, int Y) = nullptr;
+};
+
+// 0 on success, else the libjpeg message code of the fatal error. Warnings are dropped.
+// A sink callback must not throw: it runs inside libjpeg; it reports a failure by
+// returning false from Start or nullptr from Row, which ends the decode with JpegSinkFailed.
+int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Header);
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, const TJpegSink* Sink);
+
+// Code returned when the sink refused a row or a size; not one of libjpeg's.
+constexpr int JpegSinkFailed = -1;

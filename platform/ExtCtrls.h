@@ -1,0 +1,63 @@
+// The window's non-visual and hidden components: pictures and the ticker.
+#pragma once
+
+#include "Classes.h"
+#include "Graphics.h"
+
+#include <cstdint>
+#include <vector>
+
+// Shared by the components that a stored description sizes and places.
+class TControl : public TComponent {
+public:
+    using TComponent::TComponent;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Visible = true;
+    void ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root) override;
+
+protected:
+    int IntegerValue(const std::string& Property, const TValue& Value) const;
+    bool BooleanValue(const std::string& Property, const TValue& Value) const;
+};
+
+// A hidden holder of a picture; this program never paints one.
+class TImage : public TControl {
+public:
+    using TControl::TControl;
+    const char* ClassName() const override { return "TImage"; }
+    TPicture Picture;
+    void ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root) override;
+};
+
+// A periodic event on the message loop's thread. The loop asks for the next expiry and
+// fires it only when nothing else is waiting; expiries that fall while one is pending
+// merge into it, so ticks never queue up.
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* Owner);
+    ~TTimer() override;
+    const char* ClassName() const override { return "TTimer"; }
+
+    unsigned Interval = 1000; // milliseconds
+    bool Enabled = true;
+    TNotifyEvent OnTimer;
+    void ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root) override;
+
+    // Periods below this are raised to it, as the window timer underneath always did.
+    static constexpr unsigned MinimumPeriod = 10;
+    unsigned Period() const { return Interval < MinimumPeriod ? MinimumPeriod : Interval; }
+    bool Running() const { return Enabled && Interval > 0 && OnTimer != nullptr; }
+
+    // Scheduling, in milliseconds of one monotonic clock. A running timer is first due
+    // one period after the loop first sees it.
+    static TTimer* NextDue(std::uint64_t Now, std::uint64_t* Due);
+    // Called as the timer's event is dispatched: the next expiry is one period after
+    // the one just taken, or one period from now if that has passed already.
+    void Dispatched(std::uint64_t Now);
+
+private:
+    std::uint64_t FDue = 0; // 0: not scheduled yet
+};
+
+// Makes TImage and TTimer known to stored descriptions.
+void RegisterExtCtrlsClasses();

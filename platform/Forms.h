@@ -1,0 +1,155 @@
+// Windows, the application object and the pointer: the window half of the platform.
+// Only Forms.cpp talks to SDL; this header names none of its types.
+#pragma once
+
+#include "Classes.h"
+#include "Graphics.h"
+
+#include <memory>
+#include <string>
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TPosition { poDesigned, poScreenCenter };
+
+// Pointer images over a window's client area.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+
+// Virtual-key codes that windows see in key events.
+constexpr Word VK_F1 = 112;
+constexpr Word VK_F4 = 115;
+constexpr Word VK_F12 = 123;
+
+class TForm : public TComponent {
+public:
+    explicit TForm(TComponent* Owner);
+    ~TForm() override;
+
+    // Stored settings.
+    std::string Caption; // as stored: code page 949 bytes
+    int Left = 0, Top = 0;
+    TColor Color = clBtnFace;
+    TBorderStyle BorderStyle = bsSizeable;
+    TPosition Position = poDesigned;
+    bool OldCreateOrder = false;
+
+    TNotifyEvent OnCreate, OnShow, OnDestroy;
+    TCloseEvent OnClose;
+    TKeyEvent OnKeyUp;
+
+    int ClientWidth() const { return FClientWidth; }
+    int ClientHeight() const { return FClientHeight; }
+    void SetClientWidth(int Value);
+    void SetClientHeight(int Value);
+    // Outer size, frame included, as far as the window manager has told it.
+    int Width() const;
+    int Height() const;
+
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+
+    // Draws straight into the client area, clipped to it; the window keeps none of it.
+    TCanvas& Canvas();
+    // Point minus the screen position of the client area's top-left corner; nothing is
+    // clamped. Raises EWin32Error when the windowing system cannot answer.
+    TPoint ScreenToClient(const TPoint& Point) const;
+    // Raises OnClose and posts a quit request; the window stays until teardown.
+    void Close();
+
+    void ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root) override;
+
+    struct TWindow;
+
+private:
+    friend class TApplication;
+    friend class TFormCanvas;
+    friend class TMouse;
+    friend struct TFormAccess;
+    void CreateWindow();
+    void Show();
+    void Paint();
+    void KeyUp(Word Key, TShiftState Shift);
+    void DoCreate();
+
+    int FClientWidth = 0, FClientHeight = 0;
+    TCursor FCursor = crDefault;
+    bool FShown = false;
+    std::unique_ptr<TWindow> FWindow;
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+    const char* ClassName() const override { return "TApplication"; }
+
+    // Taken from the executable's file name, without folder or extension.
+    std::string Title;
+
+    // Opens the display. A failure is reported and makes the program end with exit
+    // code 1 without a window.
+    void Initialize();
+
+    // Sets Reference, constructs the window from its stored description (the resource
+    // named after the class, upper-cased), then raises OnCreate. A failure during
+    // construction is fatal: Reference is cleared, the failure reported, and Run
+    // returns at once with exit code 1.
+    template <class TFormClass>
+    void CreateForm(TFormClass*& Reference)
+    {
+        if (FFailed)
+            return;
+        auto* form = new TFormClass(this);
+        Reference = form;
+        if (!ConstructForm(form)) {
+            Reference = nullptr;
+            return;
+        }
+        AfterConstruction(form);
+    }
+
+    // Shows the main window and dispatches messages until the quit request.
+    void Run();
+    // Teardown after Run: destroys the windows (OnDestroy) and closes the display.
+    // Returns the exit code.
+    int Finish();
+
+    // The error box: modal, titled with Title, the message with an error icon and one
+    // OK button; the message also goes to stderr. One box at a time: a failure while
+    // a box is up goes to stderr only.
+    void ShowException(const std::exception& E);
+
+    bool Terminated() const { return FTerminated; }
+    void PostQuit();
+
+private:
+    bool ConstructForm(TForm* Form);
+    void AfterConstruction(TForm* Form);
+    void Dispatch();
+    void ReportFatal(const std::string& Message);
+
+    TForm* FMainForm = nullptr;
+    bool FFailed = false;
+    bool FTerminated = false;
+    bool FDisplayOpen = false;
+    bool FInErrorBox = false;
+};
+
+class TMouse {
+public:
+    // The pointer position in screen pixels, read afresh from the windowing system.
+    TPoint CursorPos() const;
+};
+
+extern TApplication* Application;
+extern TMouse* Mouse;
+
+// Platform start-up: creates Application and Mouse, registers the component classes,
+// and sets the locale that window titles are converted in.
+void StartPlatform(int argc, char** argv);
+
+// Code page 949 text (the stored captions) as UTF-8; bytes that do not convert are
+// replaced by '?'.
+std::string AnsiToUtf8(const std::string& Text);

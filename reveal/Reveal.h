@@ -1,0 +1,41 @@
+// The reveal effect: picture A in BaseBitmap, picture B in RevealBitmap with the reveal
+// mask in byte 3 of each pixel, the composite in ViewBitmap, and the brush whose blue
+// byte is added to the mask under the pointer on every tick.
+#pragma once
+
+#include "platform/Graphics.h"
+
+// The picture size, taken from picture A at set-up; the window is sized from it.
+extern int PictureWidth;
+extern int PictureHeight;
+
+constexpr int BrushWidth = 150;
+constexpr int BrushHeight = 100;
+// The brush is centred on the pointer.
+constexpr int BrushOffsetX = 75;
+constexpr int BrushOffsetY = 50;
+// How far a mask falls on each tick.
+constexpr int FadeStep = 10;
+
+// Takes the picture size from picture A.
+void TakePictureSize(const TBitmap& Base);
+// Sizes the view to the picture; its pixels are all written by the first tick.
+void PrepareView(TBitmap& View);
+// Sizes the brush and fills it black: until rings are painted it stamps nothing.
+void PrepareBrush(TBitmap& Brush);
+// Every mask to 1, so the first tick blends every pixel once. Runs after the last
+// conversion of Reveal, which would overwrite byte 3.
+void InitialiseMask(TBitmap& Reveal);
+
+// Adds the brush, centred on the client point Pointer, to the masks it covers,
+// saturating at 255. The brush rectangle is clipped to the view's size; where it
+// overhangs the left or top edge the brush is entered at the matching offset.
+void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height);
+
+// Over the whole view: every pixel whose mask m is non-zero becomes
+// (A x (255 - m) + B x m) >> 8 per colour byte, and its mask falls by FadeStep, not
+// below 0. Pixels whose mask is 0 are left alone. All three bitmaps have the view's size.
+void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View);
+
+// Stamp, then blend and fade: one tick without reading the pointer or presenting.
+void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View);

@@ -1,0 +1,150 @@
+#include "TestSupport.h"
+
+#include "pictures/JPEG.h"
+#include "pictures/PictureStep.h"
+
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+std::vector<std::uint8_t> PictureA() { return ReadFileBytes(RESOURCES_DIR "/PictureA.jpg"); }
+
+void Decode(const std::vector<std::uint8_t>& bytes, TBitmap& into)
+{
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(Shared(bytes));
+    into.Assign(&jpeg);
+}
+
+std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
+
+// Offset just past the segment of the first marker FF Code.
+size_t AfterSegment(const std::vector<std::uint8_t>& bytes, std::uint8_t code)
+{
+    for (size_t i = 2; i + 3 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == code)
+            return i + 2 + (size_t(bytes[i + 2]) << 8 | bytes[i + 3]);
+    ADD_FAILURE() << "no marker " << int(code);
+    return bytes.size();
+}
+
+} // namespace
+
+TEST(Jpeg, EmbeddedPictureDecodesAtItsOwnSizeAndWidensExactly)
+{
+    TBitmap decoded;
+    Decode(PictureA(), decoded);
+    EXPECT_EQ(decoded.Width(), 510);
+    EXPECT_EQ(decoded.Height(), 285);
+    ASSERT_EQ(decoded.PixelFormat(), pf24bit);
+    TBitmap wide;
+    wide.Assign(&decoded);
+    wide.SetPixelFormat(pf32bit);
+    for (int y : {0, 142, 284})
+        for (int x : {0, 255, 509})
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(wide.ScanLine(y)[x * 4 + k], decoded.ScanLine(y)[x * 3 + k]);
+}
+
+TEST(Jpeg, RedDecodesAsBlueGreenRed)
+{
+    const std::uint8_t red[3] = {255, 0, 0};
+    TBitmap b;
+    Decode(EncodeJpeg(16, 16, 3, red), b);
+    ASSERT_EQ(b.Width(), 16);
+    for (int y : {0, 15}) {
+        const Byte* p = b.ScanLine(y);
+        EXPECT_LT(p[0], 8) << "blue";
+        EXPECT_LT(p[1], 8) << "green";
+        EXPECT_GT(p[2], 247) << "red";
+    }
+}
+
+TEST(Jpeg, FileCutAfterTheScanHeaderDecodesAtFullSize)
+{
+    std::vector<std::uint8_t> bytes = PictureA();
+    bytes.resize(AfterSegment(bytes, 0xDA));
+    TBitmap b;
+    ASSERT_NO_THROW(Decode(bytes, b));
+    EXPECT_EQ(b.Width(), 510);
+    EXPECT_EQ(b.Height(), 285);
+}
+
+TEST(Jpeg, UnreadableDataRaisesTheLibraryCode)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int code;
+    } cases[] = {
+        {"empty", {}, JERR_INPUT_EMPTY},
+        {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, JERR_NO_SOI},
+        {"start marker only", {0xFF, 0xD8}, JERR_NO_IMAGE},
+    };
+    for (const Case& c : cases) {
+        TJPEGImage jpeg;
+        try {
+            jpeg.LoadFromBytes(Shared(c.bytes));
+            ADD_FAILURE() << c.name;
+        } catch (const EJPEG& e) {
+            EXPECT_EQ(e.what(), JpegError(c.code)) << c.name;
+        }
+    }
+}
+
+TEST(Jpeg, HeaderClaimingAHugeSizeIsRefusedBeforeDecoding)
+{
+    const std::uint8_t grey[1] = {128};
+    std::vector<std::uint8_t> bytes = EncodeJpeg(8, 8, 1, grey);
+    // The frame header: length (2), precision (1), height (2), width (2), big-endian.
+    const size_t sof = AfterSegment(bytes, 0xC0) - (8 + 3 * 1);
+    bytes[sof + 3] = 0xEA, bytes[sof + 4] = 0x60, bytes[sof + 5] = 0xEA, bytes[sof + 6] = 0x60;
+    TJPEGImage jpeg;
+    try {
+        jpeg.LoadFromBytes(Shared(bytes));
+        FAIL();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find("60000 x 60000"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Jpeg, OneComponentFileQuantisesToAGreyPalette)
+{
+    const std::uint8_t grey[1] = {100};
+    TBitmap b;
+    Decode(EncodeJpeg(24, 16, 1, grey), b);
+    ASSERT_EQ(b.PixelFormat(), pf8bit);
+    EXPECT_GT(b.PaletteSize, 0);
+    EXPECT_LE(b.PaletteSize, 236);
+    b.SetPixelFormat(pf32bit);
+    const Byte* p = b.ScanLine(8) + 12 * 4;
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+    EXPECT_NEAR(p[0], 100, 4);
+}
+
+TEST(PictureStep, ImageToThirtyTwoBitsAndRefusesOtherPictures)
+{
+    TImage image(nullptr);
+    std::vector<std::uint8_t> block = {10, 'T', 'J', 'P', 'E', 'G', 'I', 'm', 'a', 'g', 'e'};
+    const std::vector<std::uint8_t> file = PictureA();
+    for (int i = 0; i < 4; ++i)
+        block.push_back(static_cast<std::uint8_t>(file.size() >> (8 * i)));
+    block.insert(block.end(), file.begin(), file.end());
+    RegisterJPEGImage();
+    image.Picture.ReadData(Shared(block));
+    TBitmap target;
+    LoadPicture(image, target);
+    EXPECT_EQ(target.PixelFormat(), pf32bit);
+    EXPECT_EQ(target.Width(), 510);
+
+    image.Picture.SetGraphic(std::make_unique<TBitmap>());
+    try {
+        LoadPicture(image, target);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign a TPicture to a TJPEGImage");
+    }
+}

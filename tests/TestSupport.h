@@ -1,0 +1,39 @@
+// Helpers shared by the headless tests.
+#pragma once
+
+#include "platform/Graphics.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot open " << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline TBytes Shared(std::vector<std::uint8_t> bytes)
+{
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+// A baseline JPEG of Width x Height, every pixel Rgb (or a grey level when Components is 1).
+std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, const std::uint8_t* Pixel);
+
+// A pf32bit bitmap with every pixel set to (b, g, r, x).
+inline void Fill32(TBitmap& bitmap, int width, int height, Byte b, Byte g, Byte r, Byte x)
+{
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width; ++i) {
+            Byte* p = bitmap.ScanLine(y) + i * 4;
+            p[0] = b, p[1] = g, p[2] = r, p[3] = x;
+        }
+}
