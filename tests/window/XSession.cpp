@@ -1,0 +1,277 @@
+#include "XSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <ostream>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+Display* TheDisplay = nullptr;
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+void SleepMs(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+void XvfbEnvironment::SetUp()
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FServer = fork();
+    ASSERT_GE(FServer, 0);
+    if (FServer == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        // -noreset: the server would otherwise reset, and recentre the pointer, each
+        // time its last client goes.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    TheDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(TheDisplay, nullptr);
+    XSetErrorHandler(IgnoreXErrors);
+    std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+void XvfbEnvironment::TearDown()
+{
+    if (TheDisplay)
+        XCloseDisplay(TheDisplay);
+    TheDisplay = nullptr;
+    if (FServer > 0) {
+        kill(FServer, SIGTERM);
+        waitpid(FServer, nullptr, 0);
+    }
+}
+
+Display* XvfbEnvironment::X() { return TheDisplay; }
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c)
+{
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Rgb Picture::At(int x, int y) const
+{
+    const std::uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+Picture DecodeJpegFile(const std::string& path)
+{
+    Picture pic;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        ADD_FAILURE() << "cannot open " << path;
+        return pic;
+    }
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_fancy_upsampling = TRUE;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    pic.width = int(cinfo.output_width);
+    pic.height = int(cinfo.output_height);
+    pic.rgb.resize(size_t(pic.width) * size_t(pic.height) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &pic.rgb[size_t(cinfo.output_scanline) * size_t(pic.width) * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return pic;
+}
+
+Rgb Blend(const Rgb& a, const Rgb& b, int m)
+{
+    return {(a.r * (255 - m) + b.r * m) >> 8, (a.g * (255 - m) + b.g * m) >> 8, (a.b * (255 - m) + b.b * m) >> 8};
+}
+
+Program::Program(const std::string& path)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return;
+    }
+    FPid = fork();
+    if (FPid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    FStderr = fds[0];
+    fcntl(FStderr, F_SETFL, O_NONBLOCK);
+}
+
+Program::~Program()
+{
+    if (FPid > 0) {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+    }
+    if (FStderr >= 0)
+        close(FStderr);
+}
+
+bool Program::WaitExit(int Ms, int* Code)
+{
+    int status = 0;
+    for (int waited = 0; waited <= Ms; waited += 10) {
+        const pid_t r = waitpid(FPid, &status, WNOHANG);
+        if (r == FPid) {
+            FPid = -1;
+            *Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        SleepMs(10);
+    }
+    return false;
+}
+
+std::string Program::Stderr()
+{
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(FStderr, buf, sizeof buf)) > 0)
+        FErr.append(buf, size_t(n));
+    return FErr;
+}
+
+namespace {
+
+bool WindowPid(Display* d, Window w, pid_t* pid)
+{
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+    if (XGetWindowProperty(d, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+            Success ||
+        data == nullptr || items == 0) {
+        if (data)
+            XFree(data);
+        return false;
+    }
+    *pid = pid_t(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+    return true;
+}
+
+Window FindByPid(Display* d, Window w, pid_t pid)
+{
+    pid_t found = 0;
+    XWindowAttributes a;
+    if (WindowPid(d, w, &found) && found == pid && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return 0;
+    Window result = 0;
+    for (unsigned i = 0; i < n && !result; ++i)
+        result = FindByPid(d, children[i], pid);
+    if (children)
+        XFree(children);
+    return result;
+}
+
+} // namespace
+
+Window Program::FindWindow(int Ms)
+{
+    Window w = 0;
+    Eventually(Ms, [&] {
+        w = FindByPid(XvfbEnvironment::X(), DefaultRootWindow(XvfbEnvironment::X()), FPid);
+        return w != 0;
+    });
+    return w;
+}
+
+void Xdotool(const std::string& Args)
+{
+    const std::string command = "xdotool " + Args;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void MovePointer(int X, int Y) { Xdotool("mousemove --sync " + std::to_string(X) + " " + std::to_string(Y)); }
+
+Screenshot Capture(Window W)
+{
+    Display* d = XvfbEnvironment::X();
+    Screenshot shot;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, W, &a))
+        return shot;
+    XImage* image = XGetImage(d, W, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return shot;
+    shot.width = a.width;
+    shot.height = a.height;
+    shot.pixels.resize(size_t(a.width) * size_t(a.height));
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.pixels[size_t(y) * size_t(a.width) + size_t(x)] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
+                                                                   int(p & 0xFF)};
+        }
+    XDestroyImage(image);
+    return shot;
+}
+
+void ClientOrigin(Window W, int* X, int* Y)
+{
+    Display* d = XvfbEnvironment::X();
+    Window child;
+    XTranslateCoordinates(d, W, DefaultRootWindow(d), 0, 0, X, Y, &child);
+}
+
+std::string WindowTitle(Window W, const char* Property)
+{
+    Display* d = XvfbEnvironment::X();
+    XTextProperty text;
+    if (!XGetTextProperty(d, W, &text, XInternAtom(d, Property, False)))
+        return "";
+    char** list = nullptr;
+    int count = 0;
+    std::string title;
+    if (Xutf8TextPropertyToTextList(d, &text, &list, &count) == Success && count > 0)
+        title = list[0];
+    if (list)
+        XFreeStringList(list);
+    XFree(text.value);
+    return title;
+}

@@ -1,0 +1,91 @@
+// Runs the real program in a real X server (Xvfb), drives it with xdotool and reads
+// back what the window shows.
+#pragma once
+
+// gtest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// One Xvfb for the whole test process, 1920 x 1080 x 24, on a free display.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    static Display* X();
+
+private:
+    pid_t FServer = -1;
+};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c);
+
+// A picture decoded straight through libjpeg with the program's settings.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb At(int x, int y) const;
+};
+Picture DecodeJpegFile(const std::string& path);
+
+// (A x (255 - m) + B x m) >> 8 per channel.
+Rgb Blend(const Rgb& a, const Rgb& b, int m);
+
+// The program under test, started with the current DISPLAY.
+class Program {
+public:
+    explicit Program(const std::string& path);
+    ~Program();
+    pid_t Pid() const { return FPid; }
+    // Waits up to Ms for the process to end; true with its exit code.
+    bool WaitExit(int Ms, int* Code);
+    std::string Stderr();
+    // The program's top-level window once it is mapped (0 if none within Ms).
+    Window FindWindow(int Ms);
+
+private:
+    pid_t FPid = -1;
+    int FStderr = -1;
+    std::string FErr;
+};
+
+// Runs xdotool with Args; fails the test if it fails.
+void Xdotool(const std::string& Args);
+// Moves the pointer to a screen position.
+void MovePointer(int X, int Y);
+
+// The window's client area as the screen shows it.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+Screenshot Capture(Window W);
+// Screen position of the client area's top-left corner.
+void ClientOrigin(Window W, int* X, int* Y);
+std::string WindowTitle(Window W, const char* Property);
+
+// Polls Check every 20 ms for up to Ms; true once it holds.
+template <class F>
+bool Eventually(int Ms, F Check);
+void SleepMs(int Ms);
+
+template <class F>
+bool Eventually(int Ms, F Check)
+{
+    for (int waited = 0; waited <= Ms; waited += 20) {
+        if (Check())
+            return true;
+        SleepMs(20);
+    }
+    return false;
+}
