@@ -422,6 +422,51 @@ void TForm::DoCreate()
     }
 }
 
+namespace {
+
+bool WindowManagerRunning(void* XDisplay)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (XDisplay == nullptr)
+        return false;
+    auto* display = static_cast<Display*>(XDisplay);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const bool running = check != 0 &&
+                         XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                            &type, &format, &items, &after, &data) == Success &&
+                         items == 1;
+    if (data)
+        XFree(data);
+    return running;
+#else
+    (void)XDisplay;
+    return false;
+#endif
+}
+
+} // namespace
+
+// A window manager frames a window a moment after it is mapped; until it has said
+// how wide the frame is, the whole window cannot be centred. Without a window manager
+// there is no frame to wait for.
+void TForm::WaitForFrame(SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right)
+{
+    const bool framed = WindowManagerRunning(FWindow->XDisplay);
+    const Uint64 until = SDL_GetTicks64() + (framed ? 500 : 0);
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(Window, Top, Left, Bottom, Right) == 0 && (*Top | *Left | *Bottom | *Right) != 0)
+            return;
+        if (SDL_GetTicks64() >= until)
+            return;
+        SDL_Delay(5);
+    }
+}
+
 void TForm::Show()
 {
     if (OnShow)
@@ -437,7 +482,7 @@ void TForm::Show()
         if (SDL_GetDisplayBounds(0, &screen) != 0)
             RaiseSDL("SDL_GetDisplayBounds");
         int top = 0, left = 0, bottom = 0, right = 0;
-        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+        WaitForFrame(window, &top, &left, &bottom, &right);
         const int outerW = FClientWidth + left + right, outerH = FClientHeight + top + bottom;
         Left = Max((screen.w - outerW) / 2, 0);
         Top = Max((screen.h - outerH) / 2, 0);

@@ -68,6 +68,7 @@ private:
     friend struct TFormAccess;
     void CreateWindow();
     void Show();
+    void WaitForFrame(struct SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right);
     void Paint();
     void KeyUp(Word Key, TShiftState Shift);
     void DoCreate();

@@ -1,84 +1,12 @@
 // The program in a real X window: started, looked at, driven and closed as a person
 // would, each pixel compared with values computed here from the two JPEG files.
-#include "XSession.h"
+#include "WindowFixture.h"
 
-#include <memory>
+#include <X11/Xutil.h>
+
 #include <sstream>
 
-namespace {
-
-constexpr int PictureW = 510, PictureH = 285;
-
-struct WindowTest : ::testing::Test {
-    static const Picture& A()
-    {
-        static const Picture a = DecodeJpegFile(PICTURE_A);
-        return a;
-    }
-    static const Picture& B()
-    {
-        static const Picture b = DecodeJpegFile(PICTURE_B);
-        return b;
-    }
-
-    // Starts the program with the pointer parked in the screen's top-left corner, far
-    // enough from the centred window that nothing is stamped.
-    std::unique_ptr<Program> Start(Window* W)
-    {
-        MovePointer(0, 0);
-        auto program = std::make_unique<Program>(REVEAL_EXE);
-        *W = program->FindWindow(5000);
-        EXPECT_NE(*W, 0u) << "no window; stderr: " << program->Stderr();
-        return program;
-    }
-
-    void CloseWithF12(Program& program, Window W)
-    {
-        Xdotool("key --window " + std::to_string(W) + " F12");
-        int code = -1;
-        ASSERT_TRUE(program.WaitExit(1000, &code)) << "still running a second after F12";
-        EXPECT_EQ(code, 0);
-    }
-
-    // True when every pixel of the window is the first-tick blend of A and B.
-    static bool ShowsFirstTick(Window W, std::string* firstDifference)
-    {
-        const Screenshot shot = Capture(W);
-        if (shot.width != PictureW || shot.height != PictureH)
-            return false;
-        for (int y = 0; y < PictureH; ++y)
-            for (int x = 0; x < PictureW; ++x) {
-                const Rgb want = Blend(A().At(x, y), B().At(x, y), 1);
-                if (!(shot.At(x, y) == want)) {
-                    std::ostringstream s;
-                    s << "pixel " << x << "," << y << " is " << shot.At(x, y) << ", want " << want;
-                    *firstDifference = s.str();
-                    return false;
-                }
-            }
-        return true;
-    }
-};
-
-} // namespace
-
-TEST_F(WindowTest, OpensCentredAtThePictureSizeWithItsTitle)
-{
-    Window w = 0;
-    auto program = Start(&w);
-    ASSERT_NE(w, 0u);
-    XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(XvfbEnvironment::X(), w, &a));
-    EXPECT_EQ(a.width, PictureW);
-    EXPECT_EQ(a.height, PictureH);
-    int x = 0, y = 0;
-    ClientOrigin(w, &x, &y);
-    EXPECT_EQ(x, (1920 - PictureW) / 2);
-    EXPECT_EQ(y, (1080 - PictureH) / 2);
-    EXPECT_EQ(WindowTitle(w, "_NET_WM_NAME"), " [Varnoke] 차카게 살자");
-    EXPECT_EQ(WindowTitle(w, "WM_NAME"), " [Varnoke] 차카게 살자");
-    CloseWithF12(*program, w);
-}
+// --- pixels ---------------------------------------------------------------------------
 
 TEST_F(WindowTest, ShowsTheFirstTickBlendOfBothPictures)
 {
@@ -91,7 +19,254 @@ TEST_F(WindowTest, ShowsTheFirstTickBlendOfBothPictures)
     CloseWithF12(*program, w);
 }
 
-TEST_F(WindowTest, BrushRevealsBUnderThePointerAndFadesAfterItLeaves)
+namespace {
+
+struct Resting {
+    int x, y; // client position of the pointer
+    bool stamps;
+};
+std::ostream& operator<<(std::ostream& os, const Resting& r) { return os << "(" << r.x << ", " << r.y << ")"; }
+
+// Well inside the brush's flat core (semi-axes 21 x 14 around the pointer).
+bool InCore(int dx, int dy) { return dx * dx * 144 + dy * dy * 361 <= 361 * 144; }
+// Outside the 150 x 100 rectangle centred on the pointer.
+bool OutsideBrush(int dx, int dy) { return dx < -75 || dx >= 75 || dy < -50 || dy >= 50; }
+
+struct RestingPointer : WindowTest, ::testing::WithParamInterface<Resting> {};
+
+} // namespace
+
+// With the pointer at rest, the core shows B at full weight and everything the brush
+// never touched shows the first tick; after the pointer leaves and 30 ticks pass, every
+// pixel is A with at most a trace of B (weight 1 to 10).
+TEST_P(RestingPointer, RevealsBInTheCoreAndFadesBack)
+{
+    const Resting p = GetParam();
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    std::string difference;
+    ASSERT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + p.x, oy + p.y);
+    SleepMs(500);
+    const Screenshot shot = Capture(w);
+    int core = 0;
+    for (int y = 0; y < PictureH; ++y)
+        for (int x = 0; x < PictureW; ++x) {
+            const int dx = x - p.x, dy = y - p.y;
+            if (p.stamps && InCore(dx, dy)) {
+                ++core;
+                ASSERT_EQ(shot.At(x, y), Blend(A().At(x, y), B().At(x, y), 255)) << "core pixel " << x << "," << y;
+            } else if (!p.stamps || OutsideBrush(dx, dy)) {
+                ASSERT_EQ(shot.At(x, y), Blend(A().At(x, y), B().At(x, y), 1)) << "untouched pixel " << x << "," << y;
+            }
+        }
+    if (p.stamps) {
+        EXPECT_GT(core, 0) << "the core should reach into the window";
+    }
+
+    MovePointer(0, 0);
+    SleepMs(700);
+    const Screenshot after = Capture(w);
+    for (int y = 0; y < PictureH; ++y)
+        for (int x = 0; x < PictureW; ++x) {
+            bool faded = false;
+            for (int m = 1; m <= 10 && !faded; ++m)
+                faded = after.At(x, y) == Blend(A().At(x, y), B().At(x, y), m);
+            ASSERT_TRUE(faded) << "pixel " << x << "," << y << " is " << after.At(x, y);
+        }
+    CloseWithF12(*program, w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, RestingPointer,
+                         ::testing::Values(Resting{255, 142, true}, Resting{0, 0, true}, Resting{509, 0, true},
+                                           Resting{0, 284, true}, Resting{509, 284, true}, Resting{-15, 142, true},
+                                           Resting{524, 100, true}, Resting{300, -10, true}, Resting{60, 294, true},
+                                           Resting{-75, 142, false}, Resting{255, -50, false},
+                                           Resting{585, 142, false}, Resting{255, 335, false}));
+
+// --- window ---------------------------------------------------------------------------
+
+TEST_F(WindowTest, OpensCentredAtThePictureSizeWithItsTitle)
+{
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(XvfbEnvironment::X(), w, &a));
+    EXPECT_EQ(a.width, PictureW);
+    EXPECT_EQ(a.height, PictureH);
+    int x = 0, y = 0;
+    ClientOrigin(w, &x, &y);
+    EXPECT_EQ(x, 705);
+    EXPECT_EQ(y, 397);
+    EXPECT_EQ(WindowTitle(w, "_NET_WM_NAME"), " [Varnoke] 차카게 살자");
+    EXPECT_EQ(WindowTitle(w, "WM_NAME"), " [Varnoke] 차카게 살자");
+    // Its size is fixed: the smallest and largest sizes it accepts are its own.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(XvfbEnvironment::X(), w, &hints, &supplied));
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+    EXPECT_EQ(hints.min_width, PictureW);
+    EXPECT_EQ(hints.max_width, PictureW);
+    EXPECT_EQ(hints.min_height, PictureH);
+    EXPECT_EQ(hints.max_height, PictureH);
+    CloseWithF12(*program, w);
+}
+
+TEST_F(WindowTest, UnderAWindowManagerTheFrameIsCentredAndTheSizeFixed)
+{
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running());
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    long frame[4] = {};
+    ASSERT_TRUE(wm.FrameExtents(w, frame));
+    EXPECT_GT(frame[2], 0) << "openbox gives the window a title bar";
+    const long outerW = PictureW + frame[0] + frame[1], outerH = PictureH + frame[2] + frame[3];
+    int x = 0, y = 0;
+    EXPECT_TRUE(Eventually(1000, [&] {
+        ClientOrigin(w, &x, &y);
+        return x == (1920 - outerW) / 2 + frame[0] && y == (1080 - outerH) / 2 + frame[2];
+    })) << "want " << (1920 - outerW) / 2 + frame[0] << "," << (1080 - outerH) / 2 + frame[2] << "; client at " << x << "," << y << " with frame " << frame[0] << "," << frame[1] << "," << frame[2] << ","
+        << frame[3];
+
+    Xdotool("windowsize " + std::to_string(w) + " 700 400");
+    SleepMs(200);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(XvfbEnvironment::X(), w, &a));
+    EXPECT_EQ(a.width, PictureW);
+    EXPECT_EQ(a.height, PictureH);
+    CloseWithF12(*program, w);
+}
+
+// --- pointer --------------------------------------------------------------------------
+
+TEST_F(WindowTest, PointerIsHiddenOverTheClientAreaOnly)
+{
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running());
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    long frame[4] = {};
+    ASSERT_TRUE(wm.FrameExtents(w, frame));
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + 100, oy + 100);
+    EXPECT_TRUE(Eventually(1000, [] { return !PointerVisible(); })) << "over the client area";
+    MovePointer(ox + 100, oy - int(frame[2]) / 2);
+    EXPECT_TRUE(Eventually(1000, [] { return PointerVisible(); })) << "over the title bar";
+    MovePointer(10, 10);
+    EXPECT_TRUE(Eventually(1000, [] { return PointerVisible(); })) << "over the desktop";
+    MovePointer(ox + PictureW - 1, oy + PictureH - 1);
+    EXPECT_TRUE(Eventually(1000, [] { return !PointerVisible(); })) << "at the client area's last pixel";
+    CloseWithF12(*program, w);
+}
+
+// --- keyboard and closing -------------------------------------------------------------
+
+TEST_F(WindowTest, F12HeldDoesNothingUntilReleased)
+{
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    const std::string id = std::to_string(w);
+    Xdotool("keydown --window " + id + " F12");
+    int code = -1;
+    EXPECT_FALSE(program->WaitExit(500, &code)) << "closed on F12 pressed";
+    Xdotool("keyup --window " + id + " F12");
+    ASSERT_TRUE(program->WaitExit(1000, &code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(WindowTest, F12ReleasedWithModifiersCloses)
+{
+    for (const char* modifier : {"shift", "ctrl", "alt"}) {
+        Window w = 0;
+        auto program = Start(&w);
+        ASSERT_NE(w, 0u);
+        Focus(w);
+        Xdotool(std::string("key ") + modifier + "+F12");
+        int code = -1;
+        ASSERT_TRUE(program->WaitExit(1000, &code)) << modifier << "+F12 did not close";
+        EXPECT_EQ(code, 0) << modifier;
+    }
+}
+
+TEST_F(WindowTest, OtherKeysAndF12ElsewhereDoNothing)
+{
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    Focus(w);
+    Xdotool("key F11 Escape Return a space F4 ctrl+F4 shift+F1");
+    int code = -1;
+    EXPECT_FALSE(program->WaitExit(500, &code)) << "another key closed the window";
+
+    // Another window takes the focus; F12 released there is not ours.
+    const Window other = CreateCover(0, 0, 100, 100);
+    Focus(other);
+    Xdotool("key F12");
+    EXPECT_FALSE(program->WaitExit(500, &code)) << "F12 released in another window closed it";
+    DestroyWindow(other);
+    CloseWithF12(*program, w);
+}
+
+TEST_F(WindowTest, CloseRequestAndAltF4EndTheProgram)
+{
+    {
+        Window w = 0;
+        auto program = Start(&w);
+        ASSERT_NE(w, 0u);
+        SendCloseRequest(w);
+        int code = -1;
+        ASSERT_TRUE(program->WaitExit(1000, &code)) << "WM_DELETE_WINDOW without a window manager";
+        EXPECT_EQ(code, 0);
+    }
+    {
+        // With no window manager to take it, Alt+F4 reaches the window itself.
+        Window w = 0;
+        auto program = Start(&w);
+        ASSERT_NE(w, 0u);
+        Focus(w);
+        Xdotool("key alt+F4");
+        int code = -1;
+        ASSERT_TRUE(program->WaitExit(1000, &code)) << "Alt+F4 without a window manager";
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST_F(WindowTest, UnderAWindowManagerAltF4AndCloseEndTheProgram)
+{
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running());
+    for (bool altF4 : {true, false}) {
+        Window w = 0;
+        auto program = Start(&w);
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Eventually(1000, [&] {
+            Window focus;
+            int revert;
+            XGetInputFocus(XvfbEnvironment::X(), &focus, &revert);
+            return focus == w;
+        })) << "openbox gives a new window the focus";
+        if (altF4)
+            Xdotool("key alt+F4");
+        else
+            SendCloseRequest(w);
+        int code = -1;
+        ASSERT_TRUE(program->WaitExit(1000, &code)) << (altF4 ? "Alt+F4" : "close request");
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// --- repaint --------------------------------------------------------------------------
+
+TEST_F(WindowTest, CoveredAndUncoveredItShowsTheViewAgain)
 {
     Window w = 0;
     auto program = Start(&w);
@@ -100,21 +275,10 @@ TEST_F(WindowTest, BrushRevealsBUnderThePointerAndFadesAfterItLeaves)
     ASSERT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
-    MovePointer(ox + 255, oy + 142);
-    SleepMs(500);
-    Screenshot shot = Capture(w);
-    EXPECT_EQ(shot.At(255, 142), Blend(A().At(255, 142), B().At(255, 142), 255)) << "under the pointer";
-    EXPECT_EQ(shot.At(55, 142), Blend(A().At(55, 142), B().At(55, 142), 1)) << "200 pixels away";
-    // The brush's core spans 42 x 28 pixels around the pointer.
-    EXPECT_EQ(shot.At(255 - 20, 142 + 13), Blend(A().At(235, 155), B().At(235, 155), 255));
-
-    MovePointer(0, 0);
-    SleepMs(1000);
-    shot = Capture(w);
-    bool faded = false;
-    for (int m = 0; m <= 10 && !faded; ++m)
-        faded = shot.At(255, 142) == Blend(A().At(255, 142), B().At(255, 142), m);
-    EXPECT_TRUE(faded) << shot.At(255, 142) << " is not A with a trace of B";
+    const Window cover = CreateCover(ox - 10, oy - 10, PictureW + 20, PictureH + 20);
+    SleepMs(200);
+    DestroyWindow(cover);
+    EXPECT_TRUE(Eventually(1000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
     CloseWithF12(*program, w);
 }
 

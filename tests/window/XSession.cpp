@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cerrno>
 #include <chrono>
@@ -117,7 +118,7 @@ Rgb Blend(const Rgb& a, const Rgb& b, int m)
     return {(a.r * (255 - m) + b.r * m) >> 8, (a.g * (255 - m) + b.g * m) >> 8, (a.b * (255 - m) + b.b * m) >> 8};
 }
 
-Program::Program(const std::string& path)
+Program::Program(const std::string& path, bool withDisplay)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -128,6 +129,10 @@ Program::Program(const std::string& path)
     if (FPid == 0) {
         close(fds[0]);
         dup2(fds[1], 2);
+        if (!withDisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -274,4 +279,155 @@ std::string WindowTitle(Window W, const char* Property)
         XFreeStringList(list);
     XFree(text.value);
     return title;
+}
+
+namespace {
+
+
+Window FindByName(Display* d, Window w, const std::string& title)
+{
+    XWindowAttributes a;
+    if (WindowTitle(w, "WM_NAME") == title && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return 0;
+    Window result = 0;
+    for (unsigned i = 0; i < n && !result; ++i)
+        result = FindByName(d, children[i], title);
+    if (children)
+        XFree(children);
+    return result;
+}
+
+} // namespace
+
+Window FindWindowByName(const std::string& Title, int Ms)
+{
+    Window w = 0;
+    Eventually(Ms, [&] {
+        w = FindByName(XvfbEnvironment::X(), DefaultRootWindow(XvfbEnvironment::X()), Title);
+        return w != 0;
+    });
+    return w;
+}
+
+bool PointerVisible()
+{
+    Display* d = XvfbEnvironment::X();
+    XFixesCursorImage* image = XFixesGetCursorImage(d);
+    if (image == nullptr) {
+        ADD_FAILURE() << "XFixesGetCursorImage failed";
+        return false;
+    }
+    bool visible = false;
+    for (int i = 0; i < image->width * image->height; ++i)
+        visible |= (image->pixels[i] >> 24) != 0;
+    XFree(image);
+    return visible;
+}
+
+void SendCloseRequest(Window W)
+{
+    Display* d = XvfbEnvironment::X();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = W;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, W, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+Window CreateCover(int X, int Y, int Width, int Height)
+{
+    Display* d = XvfbEnvironment::X();
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = 0x00FF00;
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), X, Y, unsigned(Width), unsigned(Height), 0,
+                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                   &attrs);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+void DestroyWindow(Window W)
+{
+    XDestroyWindow(XvfbEnvironment::X(), W);
+    XSync(XvfbEnvironment::X(), False);
+}
+
+void Focus(Window W)
+{
+    Xdotool("windowfocus --sync " + std::to_string(W));
+}
+
+WindowManager::WindowManager()
+{
+    FPid = fork();
+    if (FPid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Display* d = XvfbEnvironment::X();
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool up = Eventually(5000, [&] {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                              &items, &after, &data) == Success &&
+                           items == 1;
+        if (data)
+            XFree(data);
+        return found;
+    });
+    if (!up) {
+        ADD_FAILURE() << "openbox did not start";
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+}
+
+WindowManager::~WindowManager()
+{
+    if (FPid > 0) {
+        kill(FPid, SIGTERM);
+        waitpid(FPid, nullptr, 0);
+        // The check window goes with openbox; wait so the next test sees no manager.
+        Display* d = XvfbEnvironment::X();
+        XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+        XSync(d, False);
+    }
+}
+
+bool WindowManager::FrameExtents(Window W, long Extents[4])
+{
+    Display* d = XvfbEnvironment::X();
+    const Atom atom = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    return Eventually(2000, [&] {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(d, W, atom, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                                              &data) == Success &&
+                           items == 4;
+        if (found)
+            for (int i = 0; i < 4; ++i)
+                Extents[i] = reinterpret_cast<long*>(data)[i];
+        if (data)
+            XFree(data);
+        return found;
+    });
 }

@@ -40,10 +40,10 @@ Picture DecodeJpegFile(const std::string& path);
 // (A x (255 - m) + B x m) >> 8 per channel.
 Rgb Blend(const Rgb& a, const Rgb& b, int m);
 
-// The program under test, started with the current DISPLAY.
+// The program under test, started with the current DISPLAY (or none).
 class Program {
 public:
-    explicit Program(const std::string& path);
+    explicit Program(const std::string& path, bool withDisplay = true);
     ~Program();
     pid_t Pid() const { return FPid; }
     // Waits up to Ms for the process to end; true with its exit code.
@@ -56,6 +56,31 @@ private:
     pid_t FPid = -1;
     int FStderr = -1;
     std::string FErr;
+};
+
+// Top-level (mapped) window named Title, 0 if none within Ms.
+Window FindWindowByName(const std::string& Title, int Ms);
+// Whether the pointer image at the pointer's position shows any pixel.
+bool PointerVisible();
+// What a window manager sends when the user closes a window.
+void SendCloseRequest(Window W);
+// A plain window of our own, placed without a window manager's say.
+Window CreateCover(int X, int Y, int Width, int Height);
+void DestroyWindow(Window W);
+// Gives a window the keyboard focus.
+void Focus(Window W);
+
+// An openbox window manager running on the test's X server while it lives.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    bool Running() const { return FPid > 0; }
+    // The frame's left, right, top and bottom widths around W.
+    bool FrameExtents(Window W, long Extents[4]);
+
+private:
+    pid_t FPid = -1;
 };
 
 // Runs xdotool with Args; fails the test if it fails.

@@ -1,0 +1,104 @@
+// Failures a person can meet, each from a program built with a damaged input.
+#include "WindowFixture.h"
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// The error box: a window titled with the application title, the file name "reveal".
+Window ErrorBox() { return FindWindowByName("reveal", 5000); }
+
+void Dismiss(Window box)
+{
+    Xdotool("key --window " + std::to_string(box) + " Return");
+}
+
+// After a failed set-up: the window at its design size, the normal pointer, nothing
+// drawn by ticks, and a clean close.
+void ExpectDesignWindowThenClose(Program& program)
+{
+    const Window w = program.FindWindow(5000);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(XvfbEnvironment::X(), w, &a));
+    EXPECT_EQ(a.width, 235);
+    EXPECT_EQ(a.height, 75);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + 100, oy + 40);
+    EXPECT_TRUE(Eventually(500, [] { return PointerVisible(); })) << "the pointer stays over a failed window";
+    SleepMs(200);
+    const Screenshot shot = Capture(w);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            ASSERT_EQ(shot.At(x, y), (Rgb{240, 240, 240})) << "pixel " << x << "," << y << ": a tick drew";
+    WindowTest::CloseWithF12(program, w);
+}
+
+} // namespace
+
+TEST_F(WindowTest, CorruptPictureReportsTheLibraryErrorAndOpensEmpty)
+{
+    MovePointer(0, 0);
+    Program program(REVEAL_CORRUPT_EXE);
+    const Window box = ErrorBox();
+    ASSERT_NE(box, 0u) << program.Stderr();
+    EXPECT_TRUE(Eventually(1000, [&] {
+        return program.Stderr().find("JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE)) != std::string::npos;
+    })) << program.Stderr();
+    EXPECT_EQ(program.FindWindow(300), 0u) << "the window shows only after the box is dismissed";
+    Dismiss(box);
+    ExpectDesignWindowThenClose(program);
+}
+
+TEST_F(WindowTest, PicturesOfDifferentSizesAreRefusedNamingBoth)
+{
+    MovePointer(0, 0);
+    Program program(REVEAL_SIZES_EXE);
+    const Window box = ErrorBox();
+    ASSERT_NE(box, 0u) << program.Stderr();
+    EXPECT_TRUE(Eventually(1000, [&] {
+        const std::string err = program.Stderr();
+        return err.find("510 x 285") != std::string::npos && err.find("300 x 200") != std::string::npos;
+    })) << program.Stderr();
+    Dismiss(box);
+    ExpectDesignWindowThenClose(program);
+}
+
+TEST_F(WindowTest, PictureCutAfterItsHeaderOpensAtFullSizeWithoutError)
+{
+    Window w = 0;
+    auto program = Start(&w, REVEAL_TRUNCATED_EXE);
+    ASSERT_NE(w, 0u);
+    const Picture truncated = DecodeJpegFile(TRUNCATED_PICTURE);
+    std::string difference;
+    EXPECT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference, truncated, B()); })) << difference;
+    EXPECT_EQ(program->Stderr(), "");
+    CloseWithF12(*program, w);
+}
+
+TEST_F(WindowTest, DamagedWindowDescriptionEndsWithExitCodeOne)
+{
+    MovePointer(0, 0);
+    Program program(REVEAL_DAMAGED_EXE);
+    const Window box = ErrorBox();
+    ASSERT_NE(box, 0u) << "the last-resort box; stderr: " << program.Stderr();
+    EXPECT_TRUE(Eventually(1000, [&] {
+        return program.Stderr().find("Stored window description is damaged") != std::string::npos;
+    })) << program.Stderr();
+    EXPECT_EQ(program.FindWindow(200), 0u);
+    Dismiss(box);
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(2000, &code));
+    EXPECT_EQ(code, 1);
+}
+
+TEST_F(WindowTest, NoDisplayEndsWithExitCodeOne)
+{
+    Program program(REVEAL_EXE, false);
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(5000, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(program.Stderr().find("reveal: Cannot open a display"), std::string::npos) << program.Stderr();
+}

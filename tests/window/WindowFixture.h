@@ -1,0 +1,62 @@
+// What every window test starts from: the two pictures and the running program.
+#pragma once
+
+#include "XSession.h"
+
+#include <memory>
+#include <sstream>
+
+constexpr int PictureW = 510, PictureH = 285;
+
+struct WindowTest : ::testing::Test {
+    static const Picture& A()
+    {
+        static const Picture a = DecodeJpegFile(PICTURE_A);
+        return a;
+    }
+    static const Picture& B()
+    {
+        static const Picture b = DecodeJpegFile(PICTURE_B);
+        return b;
+    }
+
+    // Starts Exe with the pointer parked in the screen's top-left corner, far enough
+    // from the centred window that nothing is stamped.
+    static std::unique_ptr<Program> Start(Window* W, const char* Exe = REVEAL_EXE)
+    {
+        MovePointer(0, 0);
+        auto program = std::make_unique<Program>(Exe);
+        *W = program->FindWindow(5000);
+        EXPECT_NE(*W, 0u) << "no window; stderr: " << program->Stderr();
+        return program;
+    }
+
+    static void CloseWithF12(Program& program, Window W)
+    {
+        Xdotool("key --window " + std::to_string(W) + " F12");
+        int code = -1;
+        ASSERT_TRUE(program.WaitExit(1000, &code)) << "still running a second after F12";
+        EXPECT_EQ(code, 0);
+    }
+
+    // True when every pixel of the window is the first-tick blend of A and B.
+    static bool ShowsFirstTick(Window W, std::string* FirstDifference, const Picture& a = A(), const Picture& b = B())
+    {
+        const Screenshot shot = Capture(W);
+        if (shot.width != a.width || shot.height != a.height) {
+            *FirstDifference = "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+            return false;
+        }
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const Rgb want = Blend(a.At(x, y), b.At(x, y), 1);
+                if (!(shot.At(x, y) == want)) {
+                    std::ostringstream s;
+                    s << "pixel " << x << "," << y << " is " << shot.At(x, y) << ", want " << want;
+                    *FirstDifference = s.str();
+                    return false;
+                }
+            }
+        return true;
+    }
+};
