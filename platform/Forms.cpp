@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 #include <cctype>
@@ -28,6 +29,21 @@ namespace {
 
 std::uint32_t QuitRequestEvent = 0;
 TForm* MainForm = nullptr;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler PreviousXErrorHandler = nullptr;
+
+// SDL wakes its event wait by sending an event to the window that waited last, on a
+// connection of its own; when that window has just been destroyed the server answers
+// BadWindow, which Xlib's default handler turns into exit(1). That one error is
+// harmless and dropped; every other goes on to the handler before ours.
+int XErrorFilter(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+        return 0;
+    return PreviousXErrorHandler ? PreviousXErrorHandler(display, error) : 0;
+}
+#endif
 
 } // namespace
 
@@ -524,6 +540,11 @@ void TApplication::Initialize()
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Before SDL starts: SDL chains to the handler it finds, and puts it back when it
+    // closes its connections, which is when the late error tends to arrive.
+    PreviousXErrorHandler = XSetErrorHandler(XErrorFilter);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
         return;

@@ -36,7 +36,7 @@ struct WindowTest : ::testing::Test {
         Xdotool("key --window " + std::to_string(W) + " F12");
         int code = -1;
         ASSERT_TRUE(program.WaitExit(1000, &code)) << "still running a second after F12";
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, 0) << program.Stderr();
     }
 
     // True when every pixel of the window is the first-tick blend of A and B.

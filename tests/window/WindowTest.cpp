@@ -154,8 +154,12 @@ TEST_F(WindowTest, PointerIsHiddenOverTheClientAreaOnly)
     ASSERT_NE(w, 0u);
     long frame[4] = {};
     ASSERT_TRUE(wm.FrameExtents(w, frame));
+    // The window is centred once its frame is known; wait for it to settle there.
     int ox = 0, oy = 0;
-    ClientOrigin(w, &ox, &oy);
+    ASSERT_TRUE(Eventually(1000, [&] {
+        ClientOrigin(w, &ox, &oy);
+        return ox == (1920 - PictureW - frame[0] - frame[1]) / 2 + frame[0];
+    }));
     MovePointer(ox + 100, oy + 100);
     EXPECT_TRUE(Eventually(1000, [] { return !PointerVisible(); })) << "over the client area";
     MovePointer(ox + 100, oy - int(frame[2]) / 2);
@@ -260,7 +264,7 @@ TEST_F(WindowTest, UnderAWindowManagerAltF4AndCloseEndTheProgram)
             SendCloseRequest(w);
         int code = -1;
         ASSERT_TRUE(program->WaitExit(1000, &code)) << (altF4 ? "Alt+F4" : "close request");
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, 0) << program->Stderr();
     }
 }
 
