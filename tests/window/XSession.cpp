@@ -232,7 +232,19 @@ void Xdotool(const std::string& Args)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-void MovePointer(int X, int Y) { Xdotool("mousemove --sync " + std::to_string(X) + " " + std::to_string(Y)); }
+void MovePointer(int X, int Y)
+{
+    // Not --sync: xdotool then waits long when the pointer is already there.
+    Xdotool("mousemove " + std::to_string(X) + " " + std::to_string(Y));
+    Display* d = XvfbEnvironment::X();
+    EXPECT_TRUE(Eventually(2000, [&] {
+        Window root, child;
+        int rx = -1, ry = -1, wx, wy;
+        unsigned mask;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return rx == X && ry == Y;
+    })) << "pointer did not reach " << X << "," << Y;
+}
 
 Screenshot Capture(Window W)
 {
