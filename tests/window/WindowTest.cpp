@@ -4,6 +4,9 @@
 
 #include <X11/Xutil.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 // --- pixels ---------------------------------------------------------------------------
@@ -283,6 +286,43 @@ TEST_F(WindowTest, CoveredAndUncoveredItShowsTheViewAgain)
     SleepMs(200);
     DestroyWindow(cover);
     EXPECT_TRUE(Eventually(1000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    CloseWithF12(*program, w);
+}
+
+// --- the README's animation ---------------------------------------------------------
+//
+// Not a check: run by scripts/make-animation, which turns the frames into a GIF.
+
+TEST_F(WindowTest, DISABLED_RecordSweep)
+{
+    const char* dir = std::getenv("REVEAL_FRAMES");
+    ASSERT_NE(dir, nullptr) << "set REVEAL_FRAMES to a folder";
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    constexpr int Frames = 60;
+    for (int i = 0; i < Frames; ++i) {
+        // Two passes of a gentle wave across the window, then the pointer leaves.
+        const double t = double(i) / (Frames - 12);
+        const int x = i < Frames - 12 ? int(-40 + t * 2 * 590) % 590 : 700;
+        const int y = int(142 + 70 * std::sin(t * 9.0));
+        Xdotool("mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y));
+        SleepMs(40);
+        const Screenshot shot = Capture(w);
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame%03d.ppm", i);
+        FILE* f = std::fopen((std::string(dir) + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
+        for (const Rgb& p : shot.pixels) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
+                                          static_cast<unsigned char>(p.b)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
     CloseWithF12(*program, w);
 }
 
