@@ -28,6 +28,7 @@ void TForm1::FormCreate(TObject*)
     SetClientHeight(PictureHeight);
     SetCursor(crNone);
     InitialiseMask(*RevealBitmap);
+    ActiveArea.SetAll(PictureWidth, PictureHeight);
     SetUpComplete = true;
 }
 
@@ -58,7 +59,7 @@ void TForm1::TimerTimer(TObject*)
     if (!SetUpComplete)
         return;
     const TPoint pointer = Form1->ScreenToClient(Mouse->CursorPos());
-    RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap);
+    RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);
     Canvas().Draw(0, 0, ViewBitmap);
 }
 

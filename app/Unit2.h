@@ -3,6 +3,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "reveal/Reveal.h"
 
 class TForm1 : public TForm {
 public:
@@ -29,6 +30,8 @@ private:
     TBitmap* RevealBitmap = nullptr;
     TBitmap* ViewBitmap = nullptr;
     TBitmap* BrushBitmap = nullptr;
+    // Where masks may be non-zero, so a tick skips what is at rest.
+    TActiveArea ActiveArea;
     // Set once every set-up step has run; until then a tick has nothing to work on.
     bool SetUpComplete = false;
 };

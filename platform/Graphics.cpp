@@ -111,6 +111,7 @@ public:
             for (int x = r.Left; x < r.Right; ++x)
                 ReadBGR(*Source, from, x - X, to + x * bpp);
         }
+        FBitmap.Modified(r.Top, r.Bottom);
     }
 
 private:
@@ -141,6 +142,7 @@ private:
         Byte* p = FBitmap.ScanLine(y) + left * bpp;
         for (int x = left; x < right; ++x, p += bpp)
             std::memcpy(p, bgr, 3);
+        FBitmap.Modified(y, y + 1);
     }
 
     TBitmap& FBitmap;
@@ -197,6 +199,29 @@ void TBitmap::Reallocate(int Width, int Height, TPixelFormat NewFormat)
     FHeight = Height;
     FStride = stride;
     FPixelFormat = NewFormat;
+    Modified(0, Height);
+}
+
+void TBitmap::Modified(int Top, int Bottom)
+{
+    Top = Max(Top, 0);
+    Bottom = Min(Bottom, FHeight);
+    if (Top >= Bottom)
+        return;
+    if (FModifiedBottom <= FModifiedTop) {
+        FModifiedTop = Top;
+        FModifiedBottom = Bottom;
+    } else {
+        FModifiedTop = Min(FModifiedTop, Top);
+        FModifiedBottom = Max(FModifiedBottom, Bottom);
+    }
+}
+
+bool TBitmap::ModifiedRows(int* Top, int* Bottom) const
+{
+    *Top = FModifiedTop;
+    *Bottom = FModifiedBottom;
+    return FModifiedBottom > FModifiedTop;
 }
 
 void TBitmap::SetWidth(int Value) { Reallocate(Value, FHeight, FPixelFormat); }
@@ -266,6 +291,7 @@ void TBitmap::Assign(TPersistent* Source)
         FBits = other->FBits;
         Palette = other->Palette;
         PaletteSize = other->PaletteSize;
+        Modified(0, FHeight);
         return;
     }
     if (Source == nullptr) {

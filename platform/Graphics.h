@@ -97,6 +97,13 @@ public:
 
     TCanvas& Canvas();
 
+    // Rows written through ScanLine since the last ClearModified, as the writer tells
+    // it: a window presenting the bitmap again need only copy these. Resizing and
+    // converting mark every row.
+    void Modified(int Top, int Bottom);
+    bool ModifiedRows(int* Top, int* Bottom) const;
+    void ClearModified() { FModifiedTop = FModifiedBottom = 0; }
+
     // pf8bit colours; index i is what a pixel byte i shows.
     std::array<TPaletteEntry, 256> Palette{};
     int PaletteSize = 0;
@@ -111,6 +118,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     int FStride = 0;
+    int FModifiedTop = 0, FModifiedBottom = 0;
     TPixelFormat FPixelFormat = pf24bit;
     std::vector<Byte> FBits;
     std::unique_ptr<TBitmapCanvas> FCanvas;

@@ -34,7 +34,18 @@ void InitialiseMask(TBitmap& Reveal)
     }
 }
 
-void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height)
+namespace {
+TKernels Active = BestKernels();
+} // namespace
+
+void UseKernels(const TKernels& Kernels) { Active = Kernels; }
+
+void TActiveArea::SetAll(int Width, int Height)
+{
+    Rows.assign(static_cast<size_t>(Height), TSpan{0, Width});
+}
+
+void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height, TActiveArea* Area)
 {
     TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, 0, 0};
     r.Right = r.Left + Brush.Width();
@@ -56,37 +67,38 @@ void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width
         return;
     // Clipped once; the rows below trust it.
     for (int y = r.Top; y < r.Bottom; ++y) {
-        const Byte* d = Brush.ScanLine(y - r.Top + offset.Y) + offset.X * 4;
-        Byte* m = Reveal.ScanLine(y) + r.Left * 4 + 3;
-        for (int x = r.Left; x < r.Right; ++x, d += 4, m += 4) {
-            const unsigned sum = unsigned(*m) + unsigned(*d);
-            *m = static_cast<Byte>(sum > 255 ? 255 : sum);
+        Active.Stamp(Brush.ScanLine(y - r.Top + offset.Y) + offset.X * 4, Reveal.ScanLine(y) + r.Left * 4,
+                     r.Right - r.Left);
+        if (Area) {
+            TSpan& span = Area->Rows[static_cast<size_t>(y)];
+            span = span.Empty() ? TSpan{r.Left, r.Right} : TSpan{Min(span.Left, r.Left), Max(span.Right, r.Right)};
         }
     }
 }
 
-void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View)
+void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View, TActiveArea& Area)
 {
-    const int width = View.Width();
+    int firstRow = View.Height(), lastRow = 0;
     for (int y = 0; y < View.Height(); ++y) {
-        const Byte* a = Base.ScanLine(y);
-        Byte* b = Reveal.ScanLine(y);
-        Byte* v = View.ScanLine(y);
-        for (int x = 0; x < width; ++x, a += 4, b += 4, v += 4) {
-            const unsigned m = b[3];
-            if (m == 0)
-                continue;
-            const unsigned n = 255 - m;
-            v[0] = static_cast<Byte>((a[0] * n + b[0] * m) >> 8);
-            v[1] = static_cast<Byte>((a[1] * n + b[1] * m) >> 8);
-            v[2] = static_cast<Byte>((a[2] * n + b[2] * m) >> 8);
-            b[3] = static_cast<Byte>(m > FadeStep ? m - FadeStep : 0);
+        TSpan& span = Area.Rows[static_cast<size_t>(y)];
+        if (span.Empty())
+            continue;
+        const int left = span.Left;
+        const TBlendResult r = Active.Blend(Base.ScanLine(y) + left * 4, Reveal.ScanLine(y) + left * 4,
+                                            View.ScanLine(y) + left * 4, span.Right - left);
+        span = r.Last > r.First ? TSpan{left + r.First, left + r.Last} : TSpan{};
+        if (r.Blended) {
+            firstRow = Min(firstRow, y);
+            lastRow = y + 1;
         }
     }
+    if (lastRow > firstRow)
+        View.Modified(firstRow, lastRow);
 }
 
-void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View)
+void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View,
+                TActiveArea& Area)
 {
-    StampBrush(Pointer, Brush, Reveal, View.Width(), View.Height());
-    BlendAndFade(Base, Reveal, View);
+    StampBrush(Pointer, Brush, Reveal, View.Width(), View.Height(), &Area);
+    BlendAndFade(Base, Reveal, View, Area);
 }

@@ -3,7 +3,10 @@
 // byte is added to the mask under the pointer on every tick.
 #pragma once
 
+#include "Kernels.h"
 #include "platform/Graphics.h"
+
+#include <vector>
 
 // The picture size, taken from picture A at set-up; the window is sized from it.
 extern int PictureWidth;
@@ -27,15 +30,32 @@ void PrepareBrush(TBitmap& Brush);
 // conversion of Reveal, which would overwrite byte 3.
 void InitialiseMask(TBitmap& Reveal);
 
+// Where masks may be non-zero: for each row a span of columns (a superset of the
+// non-zero masks; empty when every mask of the row is 0). It is derived from the masks
+// and only lets a tick skip what is at rest; it never changes a result.
+struct TActiveArea {
+    std::vector<TSpan> Rows;
+    // Every pixel may be non-zero, as after InitialiseMask.
+    void SetAll(int Width, int Height);
+};
+
 // Adds the brush, centred on the client point Pointer, to the masks it covers,
-// saturating at 255. The brush rectangle is clipped to the view's size; where it
-// overhangs the left or top edge the brush is entered at the matching offset.
-void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height);
+// saturating at 255. The brush rectangle is clipped to Width x Height; where it
+// overhangs the left or top edge the brush is entered at the matching offset. The
+// stamped columns join Active's spans.
+void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height,
+                TActiveArea* Active = nullptr);
 
 // Over the whole view: every pixel whose mask m is non-zero becomes
 // (A x (255 - m) + B x m) >> 8 per colour byte, and its mask falls by FadeStep, not
-// below 0. Pixels whose mask is 0 are left alone. All three bitmaps have the view's size.
-void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View);
+// below 0. Pixels whose mask is 0 are left alone. All three bitmaps have the view's
+// size. Only Active's spans are visited, and they shrink to what is still non-zero;
+// the view's rows that were written are marked modified.
+void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View, TActiveArea& Active);
 
 // Stamp, then blend and fade: one tick without reading the pointer or presenting.
-void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View);
+void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View,
+                TActiveArea& Active);
+
+// Which loops the tick runs; the best for this processor unless told otherwise.
+void UseKernels(const TKernels& Kernels);

@@ -13,6 +13,7 @@ Byte BrushAt(int x, int y) { return static_cast<Byte>((x * 7 + y * 3) % 90 + 1);
 
 struct TickFixture : ::testing::Test {
     TBitmap base, reveal, view, brush;
+    TActiveArea active;
 
     void SetUp() override
     {
@@ -29,6 +30,7 @@ struct TickFixture : ::testing::Test {
         for (int y = 0; y < BrushHeight; ++y)
             for (int x = 0; x < BrushWidth; ++x)
                 brush.ScanLine(y)[x * 4] = BrushAt(x, y);
+        active.SetAll(W, H);
     }
 
     Byte& Mask(int x, int y) { return reveal.ScanLine(y)[x * 4 + 3]; }
@@ -86,7 +88,7 @@ TEST_F(TickFixture, MaskSaturatesBlendsAndFades)
         SetAllMasks(0);
         Fill32(brush, BrushWidth, BrushHeight, c.brushValue, 0, 0, 0);
         Mask(150, 100) = c.start;
-        RevealTick({150, 100}, brush, base, reveal, view);
+        RevealTick({150, 100}, brush, base, reveal, view, active);
         if (c.blendWeight == 0) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(ViewPixel(150, 100)[k], 0xEE) << "a zero mask must leave the view alone";
@@ -100,7 +102,7 @@ TEST_F(TickFixture, MaskSaturatesBlendsAndFades)
 TEST_F(TickFixture, FirstTickBlendsEveryPixelOnceWithWeightOne)
 {
     InitialiseMask(reveal);
-    RevealTick({-1000, -1000}, brush, base, reveal, view);
+    RevealTick({-1000, -1000}, brush, base, reveal, view, active);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             ExpectBlend(x, y, 1);
@@ -109,7 +111,7 @@ TEST_F(TickFixture, FirstTickBlendsEveryPixelOnceWithWeightOne)
     // With every mask at 0 nothing changes any more, even where picture A now differs.
     base.Canvas().Brush.Color = RGB(1, 2, 3);
     base.Canvas().FillRect(Rect(0, 0, W, H));
-    RevealTick({-1000, -1000}, brush, base, reveal, view);
+    RevealTick({-1000, -1000}, brush, base, reveal, view, active);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             ExpectBlend(x, y, 1);

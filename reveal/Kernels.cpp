@@ -1,0 +1,215 @@
+#include "Kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define REVEAL_X86 1
+#endif
+
+namespace {
+
+constexpr unsigned Fade = 10;
+
+void StampPlain(const std::uint8_t* brush, std::uint8_t* reveal, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const unsigned sum = unsigned(reveal[i * 4 + 3]) + brush[i * 4];
+        reveal[i * 4 + 3] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
+    }
+}
+
+// One pixel; returns whether its mask is still non-zero.
+inline bool BlendPixel(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v)
+{
+    const unsigned m = b[3];
+    const unsigned n = 255 - m;
+    v[0] = static_cast<std::uint8_t>((a[0] * n + b[0] * m) >> 8);
+    v[1] = static_cast<std::uint8_t>((a[1] * n + b[1] * m) >> 8);
+    v[2] = static_cast<std::uint8_t>((a[2] * n + b[2] * m) >> 8);
+    b[3] = static_cast<std::uint8_t>(m > Fade ? m - Fade : 0);
+    return b[3] != 0;
+}
+
+// The plain loop from pixel Start on, folding into Result.
+void BlendTail(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v, int start, int count, TBlendResult& r)
+{
+    for (int i = start; i < count; ++i) {
+        if (b[i * 4 + 3] == 0)
+            continue;
+        r.Blended = true;
+        if (BlendPixel(a + i * 4, b + i * 4, v + i * 4)) {
+            if (r.Last <= r.First)
+                r.First = i;
+            r.Last = i + 1;
+        }
+    }
+}
+
+TBlendResult BlendPlain(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v, int count)
+{
+    TBlendResult r;
+    BlendTail(a, b, v, 0, count, r);
+    return r;
+}
+
+#ifdef REVEAL_X86
+
+void StampSSE2(const std::uint8_t* brush, std::uint8_t* reveal, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(brush + i * 4)), 24);
+        __m128i* r = reinterpret_cast<__m128i*>(reveal + i * 4);
+        _mm_storeu_si128(r, _mm_adds_epu8(_mm_loadu_si128(r), d));
+    }
+    StampPlain(brush + i * 4, reveal + i * 4, count - i);
+}
+
+// Two pixels widened to 16 bits: (A x (255 - m) + B x m) >> 8 in every lane; the
+// masks are spread from lanes 3 and 7 to their pixel's four lanes.
+inline __m128i Blend16(__m128i a, __m128i b)
+{
+    const __m128i m = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xFF), 0xFF);
+    const __m128i n = _mm_sub_epi16(_mm_set1_epi16(255), m);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, n), _mm_mullo_epi16(b, m)), 8);
+}
+
+TBlendResult BlendSSE2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i maskBytes = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i fade = _mm_set1_epi32(int(Fade << 24));
+    TBlendResult r;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* pb = reinterpret_cast<__m128i*>(b + i * 4);
+        const __m128i vb = _mm_loadu_si128(pb);
+        const __m128i idle = _mm_cmpeq_epi32(_mm_and_si128(vb, maskBytes), zero);
+        if (_mm_movemask_epi8(idle) == 0xFFFF)
+            continue;
+        r.Blended = true;
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i * 4));
+        __m128i* pv = reinterpret_cast<__m128i*>(v + i * 4);
+        const __m128i lo = Blend16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+        const __m128i hi = Blend16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+        // Idle pixels keep their view; byte 3 of the view is never written.
+        const __m128i keep = _mm_or_si128(idle, maskBytes);
+        const __m128i blended = _mm_packus_epi16(lo, hi);
+        _mm_storeu_si128(pv, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(pv)), _mm_andnot_si128(keep, blended)));
+        const __m128i faded = _mm_subs_epu8(vb, fade);
+        _mm_storeu_si128(pb, faded);
+        const __m128i rest = _mm_cmpeq_epi32(_mm_and_si128(faded, maskBytes), zero);
+        if (_mm_movemask_epi8(rest) != 0xFFFF) {
+            if (r.Last <= r.First)
+                r.First = i;
+            r.Last = i + 4;
+        }
+    }
+    BlendTail(a, b, v, i, count, r);
+    return r;
+}
+
+__attribute__((target("avx2"))) void StampAVX2(const std::uint8_t* brush, std::uint8_t* reveal, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d =
+            _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(brush + i * 4)), 24);
+        __m256i* r = reinterpret_cast<__m256i*>(reveal + i * 4);
+        _mm256_storeu_si256(r, _mm256_adds_epu8(_mm256_loadu_si256(r), d));
+    }
+    StampSSE2(brush + i * 4, reveal + i * 4, count - i);
+}
+
+__attribute__((target("avx2"))) inline __m256i Blend16x2(__m256i a, __m256i b)
+{
+    const __m256i m = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(b, 0xFF), 0xFF);
+    const __m256i n = _mm256_sub_epi16(_mm256_set1_epi16(255), m);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, n), _mm256_mullo_epi16(b, m)), 8);
+}
+
+__attribute__((target("avx2"))) TBlendResult BlendAVX2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v,
+                                                       int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i maskBytes = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i fade = _mm256_set1_epi32(int(Fade << 24));
+    TBlendResult r;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* pb = reinterpret_cast<__m256i*>(b + i * 4);
+        const __m256i vb = _mm256_loadu_si256(pb);
+        const __m256i idle = _mm256_cmpeq_epi32(_mm256_and_si256(vb, maskBytes), zero);
+        if (_mm256_movemask_epi8(idle) == -1)
+            continue;
+        r.Blended = true;
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4));
+        __m256i* pv = reinterpret_cast<__m256i*>(v + i * 4);
+        // unpack and pack work within 128-bit lanes, so pixels come back in order.
+        const __m256i lo = Blend16x2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero));
+        const __m256i hi = Blend16x2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero));
+        const __m256i keep = _mm256_or_si256(idle, maskBytes);
+        const __m256i blended = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(pv, _mm256_or_si256(_mm256_and_si256(keep, _mm256_loadu_si256(pv)),
+                                                _mm256_andnot_si256(keep, blended)));
+        const __m256i faded = _mm256_subs_epu8(vb, fade);
+        _mm256_storeu_si256(pb, faded);
+        const __m256i rest = _mm256_cmpeq_epi32(_mm256_and_si256(faded, maskBytes), zero);
+        if (_mm256_movemask_epi8(rest) != -1) {
+            if (r.Last <= r.First)
+                r.First = i;
+            r.Last = i + 8;
+        }
+    }
+    TBlendResult tail = BlendSSE2(a + i * 4, b + i * 4, v + i * 4, count - i);
+    if (tail.Blended)
+        r.Blended = true;
+    if (tail.Last > tail.First) {
+        if (r.Last <= r.First)
+            r.First = i + tail.First;
+        r.Last = i + tail.Last;
+    }
+    return r;
+}
+
+#endif
+
+const TKernels Plain{"plain", StampPlain, BlendPlain};
+#ifdef REVEAL_X86
+const TKernels SSE2{"sse2", StampSSE2, BlendSSE2};
+const TKernels AVX2{"avx2", StampAVX2, BlendAVX2};
+bool HasAVX2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+} // namespace
+
+TKernels PlainKernels() { return Plain; }
+
+TKernels BestKernels()
+{
+#ifdef REVEAL_X86
+    return HasAVX2() ? AVX2 : SSE2;
+#else
+    return Plain;
+#endif
+}
+
+int KernelCount()
+{
+#ifdef REVEAL_X86
+    return HasAVX2() ? 3 : 2;
+#else
+    return 1;
+#endif
+}
+
+TKernels KernelsAt(int Index)
+{
+#ifdef REVEAL_X86
+    if (Index == 1)
+        return SSE2;
+    if (Index == 2)
+        return AVX2;
+#endif
+    (void)Index;
+    return Plain;
+}
