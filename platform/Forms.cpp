@@ -174,18 +174,35 @@ public:
     }
 
     // A pf32bit bitmap is blue, green, red, x in memory, which is what the window
-    // surface holds on a 24-bit X visual: rows are copied as they are.
+    // surface holds on a 24-bit X visual: rows are copied as they are. Drawing the
+    // bitmap drawn last again copies and presents only the rows modified since, and
+    // nothing at all when none were; after a repaint request or a new surface the
+    // whole bitmap is drawn.
     void Draw(int X, int Y, TBitmap* Source) override
     {
         if (Source == nullptr || Source->Empty())
             return;
         SDL_Surface* surface = Surface();
+        int top = 0, bottom = Source->Height();
+        const bool whole = FForm.FRepaintPending || Source != FLastSource || surface != FLastSurface ||
+                           surface->w != FLastSurfaceW || surface->h != FLastSurfaceH || X != 0 || Y != 0;
+        if (!whole && !Source->ModifiedRows(&top, &bottom))
+            return;
         if (Source->PixelFormat() == pf32bit && surface->format->format == SDL_PIXELFORMAT_RGB888 && X == 0 && Y == 0) {
-            CopyRows(surface, *Source);
+            CopyRows(surface, *Source, top, bottom);
+            const SDL_Rect rows{0, top, Min(surface->w, Source->Width()), Min(bottom, surface->h) - top};
+            if (rows.h > 0 && SDL_UpdateWindowSurfaceRects(FForm.FWindow->Window, &rows, 1) != 0)
+                RaiseSDL("SDL_UpdateWindowSurfaceRects");
         } else {
             Blit(surface, X, Y, *Source);
+            Update();
         }
-        Update();
+        Source->ClearModified();
+        FLastSource = Source;
+        FLastSurface = surface;
+        FLastSurfaceW = surface->w;
+        FLastSurfaceH = surface->h;
+        FForm.FRepaintPending = false;
     }
 
 private:
@@ -203,14 +220,14 @@ private:
             RaiseSDL("SDL_UpdateWindowSurface");
     }
 
-    static void CopyRows(SDL_Surface* surface, const TBitmap& source)
+    static void CopyRows(SDL_Surface* surface, const TBitmap& source, int top, int bottom)
     {
-        const int rows = Min(surface->h, source.Height());
+        const int rows = Min(surface->h, bottom);
         const size_t bytes = size_t(Min(surface->w, source.Width())) * 4;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
             RaiseSDL("SDL_LockSurface");
         auto* to = static_cast<Byte*>(surface->pixels);
-        for (int y = 0; y < rows; ++y)
+        for (int y = top; y < rows; ++y)
             std::memcpy(to + size_t(y) * size_t(surface->pitch), source.ScanLine(y), bytes);
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
@@ -239,6 +256,9 @@ private:
     }
 
     TForm& FForm;
+    const TBitmap* FLastSource = nullptr;
+    const SDL_Surface* FLastSurface = nullptr;
+    int FLastSurfaceW = 0, FLastSurfaceH = 0;
 };
 
 // --- TForm --------------------------------------------------------------------------
@@ -510,7 +530,8 @@ void TForm::Show()
 
 void TForm::Paint()
 {
-    // A repaint shows the background colour only; the next tick draws the view again.
+    // A repaint shows the background colour only; the next draw is a whole one.
+    FRepaintPending = true;
     Canvas().Brush.Color = Color;
     Canvas().FillRect(Rect(0, 0, FClientWidth, FClientHeight));
 }

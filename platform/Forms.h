@@ -76,6 +76,7 @@ private:
     int FClientWidth = 0, FClientHeight = 0;
     TCursor FCursor = crDefault;
     bool FShown = false;
+    bool FRepaintPending = true;
     std::unique_ptr<TWindow> FWindow;
     std::unique_ptr<TCanvas> FCanvas;
 };
