@@ -418,16 +418,8 @@ TCanvas& TForm::Canvas()
 
 TPoint TForm::ScreenToClient(const TPoint& Point) const
 {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (FWindow && FWindow->XDisplay) {
-        auto* display = static_cast<Display*>(FWindow->XDisplay);
-        int x = 0, y = 0;
-        ::Window child;
-        if (!XTranslateCoordinates(display, FWindow->XWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-            throw EWin32Error("XTranslateCoordinates failed: the window is on another screen");
-        return {Point.X - x, Point.Y - y};
-    }
-#endif
+    // SDL keeps the client area's screen position from the window system's move
+    // notices, which the loop takes before every tick: no round trip needed.
     int x = 0, y = 0;
     if (FWindow)
         SDL_GetWindowPosition(FWindow->Window, &x, &y);
@@ -685,23 +677,22 @@ void TApplication::Dispatch()
     TMainWindowEvents events(*FMainForm, FTerminated);
 
     try {
-        SDL_Event ev;
         // Everything that waits goes first; a tick comes only when nothing else does.
-        if (SDL_PollEvent(&ev)) {
-            TranslateEvent(ev, events);
-            return;
-        }
-        const std::uint64_t now = SDL_GetTicks64();
+        // One wait a turn: each look at the queue costs the X connection a read.
         std::uint64_t due = 0;
-        TTimer* timer = TTimer::NextDue(now, &due);
-        if (timer && due <= now) {
-            timer->Dispatched(now);
-            timer->OnTimer(timer);
+        TTimer* timer = TTimer::NextDue(SDL_GetTicks64(), &due);
+        const std::uint64_t now = SDL_GetTicks64();
+        const int wait = timer == nullptr ? -1 : due > now ? static_cast<int>(due - now) : 0;
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, wait)) {
+            TranslateEvent(ev, events);
             return;
         }
-        const int wait = timer ? static_cast<int>(due - now) : -1;
-        if (SDL_WaitEventTimeout(&ev, wait))
-            TranslateEvent(ev, events);
+        const std::uint64_t after = SDL_GetTicks64();
+        if (timer && due <= after) {
+            timer->Dispatched(after);
+            timer->OnTimer(timer);
+        }
     } catch (const std::exception& e) {
         ShowException(e);
     }

@@ -120,11 +120,21 @@ __attribute__((target("avx2"))) void StampAVX2(const std::uint8_t* brush, std::u
     StampSSE2(brush + i * 4, reveal + i * 4, count - i);
 }
 
-__attribute__((target("avx2"))) inline __m256i Blend16x2(__m256i a, __m256i b)
+// Eight pixels at once in 16-bit lanes without widening: the even bytes (blue, red)
+// and the odd bytes (green, mask) of each pixel make two lanes each. The odd result's
+// high lane is not a colour; it lands in the view's byte 3, which nothing reads.
+__attribute__((target("avx2"))) inline __m256i BlendEvenOdd(__m256i a, __m256i b)
 {
-    const __m256i m = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(b, 0xFF), 0xFF);
-    const __m256i n = _mm256_sub_epi16(_mm256_set1_epi16(255), m);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, n), _mm256_mullo_epi16(b, m)), 8);
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i m = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(_mm256_srli_epi16(b, 8), 0xF5), 0xF5);
+    const __m256i n = _mm256_sub_epi16(low, m);
+    const __m256i even = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), n), _mm256_mullo_epi16(_mm256_and_si256(b, low), m)),
+        8);
+    const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), n),
+                                         _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), m));
+    // odd >> 8 << 8 is odd with its low byte cleared.
+    return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
 }
 
 __attribute__((target("avx2"))) TBlendResult BlendAVX2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v,
@@ -134,31 +144,33 @@ __attribute__((target("avx2"))) TBlendResult BlendAVX2(const std::uint8_t* a, st
     const __m256i maskBytes = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i fade = _mm256_set1_epi32(int(Fade << 24));
     TBlendResult r;
+    int first = -1, last = -1;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i* pb = reinterpret_cast<__m256i*>(b + i * 4);
         const __m256i vb = _mm256_loadu_si256(pb);
         const __m256i idle = _mm256_cmpeq_epi32(_mm256_and_si256(vb, maskBytes), zero);
-        if (_mm256_movemask_epi8(idle) == -1)
+        const int idleBits = _mm256_movemask_epi8(idle);
+        if (idleBits == -1)
             continue;
-        r.Blended = true;
-        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4));
+        // The span kept is where masks were non-zero before this fade: a superset of
+        // where they still are, which the next tick trims.
+        if (first < 0)
+            first = i;
+        last = i + 8;
+        const __m256i blended = BlendEvenOdd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4)), vb);
         __m256i* pv = reinterpret_cast<__m256i*>(v + i * 4);
-        // unpack and pack work within 128-bit lanes, so pixels come back in order.
-        const __m256i lo = Blend16x2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero));
-        const __m256i hi = Blend16x2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero));
-        const __m256i keep = _mm256_or_si256(idle, maskBytes);
-        const __m256i blended = _mm256_packus_epi16(lo, hi);
-        _mm256_storeu_si256(pv, _mm256_or_si256(_mm256_and_si256(keep, _mm256_loadu_si256(pv)),
-                                                _mm256_andnot_si256(keep, blended)));
-        const __m256i faded = _mm256_subs_epu8(vb, fade);
-        _mm256_storeu_si256(pb, faded);
-        const __m256i rest = _mm256_cmpeq_epi32(_mm256_and_si256(faded, maskBytes), zero);
-        if (_mm256_movemask_epi8(rest) != -1) {
-            if (r.Last <= r.First)
-                r.First = i;
-            r.Last = i + 8;
-        }
+        if (idleBits == 0)
+            _mm256_storeu_si256(pv, blended);
+        else // idle pixels keep their view
+            _mm256_storeu_si256(pv, _mm256_or_si256(_mm256_and_si256(idle, _mm256_loadu_si256(pv)),
+                                                    _mm256_andnot_si256(idle, blended)));
+        _mm256_storeu_si256(pb, _mm256_subs_epu8(vb, fade));
+    }
+    if (first >= 0) {
+        r.Blended = true;
+        r.First = first;
+        r.Last = last;
     }
     TBlendResult tail = BlendSSE2(a + i * 4, b + i * 4, v + i * 4, count - i);
     if (tail.Blended)
@@ -177,7 +189,12 @@ const TKernels Plain{"plain", StampPlain, BlendPlain};
 #ifdef REVEAL_X86
 const TKernels SSE2{"sse2", StampSSE2, BlendSSE2};
 const TKernels AVX2{"avx2", StampAVX2, BlendAVX2};
-bool HasAVX2() { return __builtin_cpu_supports("avx2"); }
+bool HasAVX2()
+{
+    // Also called from static initialisers, before the runtime has looked at the processor.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
 #endif
 
 } // namespace

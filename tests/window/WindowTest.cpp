@@ -4,7 +4,10 @@
 
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -324,6 +327,86 @@ TEST_F(WindowTest, DISABLED_RecordSweep)
         std::fclose(f);
     }
     CloseWithF12(*program, w);
+}
+
+// --- whole-program figures -----------------------------------------------------------
+//
+// Not a check: run by scripts/bench, which prints them.
+
+namespace {
+
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int i = 1; i <= 13 && stat >> field; ++i) {
+    }
+    long utime = 0, stime = 0;
+    stat >> utime >> stime;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+long PeakKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
+{
+    Display* d = XvfbEnvironment::X();
+    MovePointer(0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    Program program(REVEAL_EXE);
+    // Start-up: from the process's start to the first tick on screen.
+    const Rgb want = Blend(A().At(255, 142), B().At(255, 142), 1);
+    Window w = 0;
+    double startupMs = -1;
+    for (int i = 0; i < 5000 && startupMs < 0; ++i) {
+        if (w == 0)
+            w = program.FindWindow(0);
+        if (w != 0) {
+            XImage* image = XGetImage(d, w, 255, 142, 1, 1, AllPlanes, ZPixmap);
+            if (image) {
+                const unsigned long p = XGetPixel(image, 0, 0);
+                XDestroyImage(image);
+                if (Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)} == want)
+                    startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
+        }
+        if (startupMs < 0)
+            SleepMs(1);
+    }
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+
+    SleepMs(500);
+    double before = CpuSeconds(program.Pid());
+    SleepMs(10000);
+    const double idle = (CpuSeconds(program.Pid()) - before) / 10.0 * 100.0;
+
+    before = CpuSeconds(program.Pid());
+    const auto sweepStart = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - sweepStart < std::chrono::seconds(10); ++i) {
+        const int x = (i * 3) % (PictureW + 200) - 100, y = 142 + int(100 * std::sin(i / 40.0));
+        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, ox + x, oy + y);
+        XFlush(d);
+        SleepMs(10);
+    }
+    const double sweeping = (CpuSeconds(program.Pid()) - before) / 10.0 * 100.0;
+    const long peak = PeakKiB(program.Pid());
+    std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
+    std::printf("CPU, pointer resting away, 10 s: %.2f %% of one core\n", idle);
+    std::printf("CPU, pointer sweeping over the window, 10 s: %.2f %% of one core\n", sweeping);
+    std::printf("peak resident memory: %ld KiB\n", peak);
+    CloseWithF12(program, w);
 }
 
 int main(int argc, char** argv)
