@@ -1,0 +1,14 @@
+// What each fuzz target does with one input; the unit tests replay every input that
+// ever failed through the same code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads Data as a stored window description into a recording root named TForm1,
+// with the real picture and timer components. Clean failures are exceptions.
+void FuzzFormReader(const std::uint8_t* Data, std::size_t Size);
+
+// Reads Data's JPEG header and decodes it into a bitmap, then widens it; the first
+// byte picks the colour depth of the screen (a palette screen or not).
+void FuzzPicture(const std::uint8_t* Data, std::size_t Size);
