@@ -19,7 +19,7 @@ void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::si
         body(bytes.data(), bytes.size());
         ++count;
     }
-    RecordProperty(folder + "_cases", count);
+    ::testing::Test::RecordProperty(folder + "_cases", count);
 }
 
 } // namespace
