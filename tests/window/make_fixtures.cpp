@@ -5,6 +5,8 @@
 //   truncated.jpg  picture A cut right after its start-of-scan header
 //   small.jpg      a 300 x 200 picture, for a pair of pictures of different sizes
 //   damaged.bin    the stored window description cut in the middle
+//   cmyk.jpg       a CMYK picture
+//   huge.jpg       a small picture whose header claims 20000 x 20000 pixels
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,7 +50,7 @@ size_t Marker(const Bytes& b, unsigned char code)
     std::exit(1);
 }
 
-Bytes Encode(int width, int height)
+Bytes Encode(int width, int height, bool cmyk = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -59,17 +61,16 @@ Bytes Encode(int width, int height)
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    const int channels = cmyk ? 4 : 3;
+    cinfo.input_components = channels;
+    cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(width) * 3);
+    Bytes row(size_t(width) * size_t(channels));
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x) {
-            row[size_t(x) * 3] = static_cast<unsigned char>(x);
-            row[size_t(x) * 3 + 1] = static_cast<unsigned char>(cinfo.next_scanline);
-            row[size_t(x) * 3 + 2] = 128;
-        }
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[size_t(x * channels + c)] = static_cast<unsigned char>(x * (c + 1) + int(cinfo.next_scanline));
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -101,6 +102,12 @@ int main(int argc, char** argv)
     Write(dir + "/truncated.jpg", Bytes(a.begin(), a.begin() + long(sos + 2 + (a[sos + 2] << 8 | a[sos + 3]))));
 
     Write(dir + "/small.jpg", Encode(300, 200));
+
+    Write(dir + "/cmyk.jpg", Encode(16, 16, true));
+    Bytes huge = Encode(16, 16);
+    const size_t sof = Marker(huge, 0xC0);
+    huge[sof + 5] = 0x4E, huge[sof + 6] = 0x20, huge[sof + 7] = 0x4E, huge[sof + 8] = 0x20; // 20000 x 20000
+    Write(dir + "/huge.jpg", huge);
 
     const Bytes stream = Read(argv[2]);
     Write(dir + "/damaged.bin", Bytes(stream.begin(), stream.begin() + long(stream.size() / 2)));
