@@ -5,12 +5,14 @@
 #include "pictures/JPEG.h"
 
 void RegisterEmbeddedResources();
+void RegisterMainIcon();
 
 int main(int argc, char* argv[])
 {
     StartPlatform(argc, argv);
     RegisterJPEGImage();
     RegisterEmbeddedResources();
+    RegisterMainIcon();
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->Run();

@@ -206,6 +206,11 @@ TResource FindResource(const char* Name)
     return found->second;
 }
 
+bool HasResource(const char* Name)
+{
+    return Resources().count(Name) != 0;
+}
+
 void RegisterResource(const char* Name, const std::uint8_t* Data, std::size_t Size)
 {
     Resources()[Name] = {Data, Size};

@@ -18,4 +18,5 @@ struct TResource {
     std::size_t Size;
 };
 TResource FindResource(const char* Name);
+bool HasResource(const char* Name);
 void RegisterResource(const char* Name, const std::uint8_t* Data, std::size_t Size);

@@ -360,6 +360,7 @@ void TForm::CreateWindow()
     FWindow->Window = SDL_CreateWindow(AnsiToUtf8(Caption).c_str(), Left, Top, FClientWidth, FClientHeight, flags);
     if (FWindow->Window == nullptr)
         RaiseSDL("SDL_CreateWindow");
+    SetIcon();
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -368,6 +369,25 @@ void TForm::CreateWindow()
         FWindow->XWindow = info.info.x11.window;
     }
 #endif
+}
+
+// The program's icon, the resource MAINICON: square RGBA pixels.
+void TForm::SetIcon()
+{
+    if (!HasResource("MAINICON"))
+        return;
+    const TResource icon = FindResource("MAINICON");
+    int side = 1;
+    while (size_t(side + 1) * size_t(side + 1) * 4 <= icon.Size)
+        ++side;
+    if (size_t(side) * size_t(side) * 4 != icon.Size)
+        throw EInvalidGraphic(Format("Icon of %zu bytes is not a square of RGBA pixels", icon.Size));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.Data), side, side, 32,
+                                                              side * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr)
+        RaiseSDL("SDL_CreateRGBSurfaceWithFormatFrom");
+    SDL_SetWindowIcon(FWindow->Window, surface);
+    SDL_FreeSurface(surface);
 }
 
 void TForm::SetClientWidth(int Value)

@@ -67,6 +67,7 @@ private:
     friend class TMouse;
     friend struct TFormAccess;
     void CreateWindow();
+    void SetIcon();
     void Show();
     void WaitForFrame(struct SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right);
     void Paint();

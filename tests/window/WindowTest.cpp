@@ -110,6 +110,7 @@ TEST_F(WindowTest, OpensCentredAtThePictureSizeWithItsTitle)
     EXPECT_EQ(y, 397);
     EXPECT_EQ(WindowTitle(w, "_NET_WM_NAME"), " [Varnoke] 차카게 살자");
     EXPECT_EQ(WindowTitle(w, "WM_NAME"), " [Varnoke] 차카게 살자");
+    EXPECT_EQ(IconSize(w), 64) << "the window carries the program's icon";
     // Its size is fixed: the smallest and largest sizes it accepts are its own.
     XSizeHints hints{};
     long supplied = 0;

@@ -443,3 +443,20 @@ bool WindowManager::FrameExtents(Window W, long Extents[4])
         return found;
     });
 }
+
+int IconSize(Window W)
+{
+    Display* d = XvfbEnvironment::X();
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    int width = 0;
+    if (XGetWindowProperty(d, W, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && items == 2)
+        width = int(reinterpret_cast<unsigned long*>(data)[0]);
+    if (data)
+        XFree(data);
+    return width;
+}

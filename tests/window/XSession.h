@@ -98,6 +98,8 @@ Screenshot Capture(Window W);
 // Screen position of the client area's top-left corner.
 void ClientOrigin(Window W, int* X, int* Y);
 std::string WindowTitle(Window W, const char* Property);
+// Width of the window's _NET_WM_ICON, 0 when it has none.
+int IconSize(Window W);
 
 // Polls Check every 20 ms for up to Ms; true once it holds.
 template <class F>

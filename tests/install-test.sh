@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# install-test.sh BUILD-DIR: installs into a temporary prefix, checks what lands where,
+# validates the desktop entry, and runs the installed program under Xvfb until F12.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/reveal share/applications/reveal.desktop share/icons/hicolor/64x64/apps/reveal.png; do
+  [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
+done
+desktop-file-validate "$prefix/share/applications/reveal.desktop"
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
+  "$1" & pid=$!
+  xdotool search --sync --onlyvisible --class reveal >/dev/null
+  w=$(xdotool search --onlyvisible --class reveal | head -n 1)
+  xdotool key --window "$w" F12
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.02; done
+  wait $pid' _ "$prefix/bin/reveal"
+echo "installed program ran and closed with exit code 0"
