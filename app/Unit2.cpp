@@ -32,9 +32,9 @@ void TForm1::FormCreate(TObject*)
     SetUpComplete = true;
 }
 
-void TForm1::FormShow(TObject*) {}
+void TForm1::FormShow(TObject*) { }
 
-void TForm1::FormClose(TObject*, TCloseAction&) {}
+void TForm1::FormClose(TObject*, TCloseAction&) { }
 
 void TForm1::FormDestroy(TObject*)
 {

@@ -7,7 +7,10 @@
 
 class TForm1 : public TForm {
 public:
-    explicit TForm1(TComponent* Owner) : TForm(Owner) {}
+    explicit TForm1(TComponent* Owner)
+        : TForm(Owner)
+    {
+    }
     const char* ClassName() const override { return "TForm1"; }
 
     // Components, made from the stored description.

@@ -39,8 +39,8 @@ inline void LiteralTick(TPoint p, TBitmap& brush, TBitmap& base, TBitmap& reveal
             if (m == 0)
                 continue;
             for (int k = 0; k < 3; ++k)
-                v[x * 4 + k] = static_cast<Byte>((unsigned(a[x * 4 + k]) * unsigned(255 - m) +
-                                                  unsigned(b[x * 4 + k]) * unsigned(m)) >> 8);
+                v[x * 4 + k] = static_cast<Byte>(
+                    (unsigned(a[x * 4 + k]) * unsigned(255 - m) + unsigned(b[x * 4 + k]) * unsigned(m)) >> 8);
             b[x * 4 + 3] = static_cast<Byte>(m > 10 ? m - 10 : 0);
         }
     }

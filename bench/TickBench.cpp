@@ -30,7 +30,10 @@ const char* ScenarioName(Scenario s)
     return "?";
 }
 enum class Variant { Project, Literal, Floor };
-const char* VariantName(Variant v) { return v == Variant::Project ? "project" : v == Variant::Literal ? "literal" : "floor"; }
+const char* VariantName(Variant v)
+{
+    return v == Variant::Project ? "project" : v == Variant::Literal ? "literal" : "floor";
+}
 
 struct Pictures {
     TBitmap base, reveal, view, brush;
@@ -106,9 +109,21 @@ void Run(benchmark::State& state, Scenario s, Variant v, int w, int h)
     };
     switch (s) {
     case Scenario::FirstTick: p.SetMasks(1); break;
-    case Scenario::Resting: p.SetMasks(0); for (int i = 0; i < 40; ++i) Tick(v, p, centre); break;
-    case Scenario::Sweeping: p.SetMasks(0); for (int i = 0; i < 40; ++i) Tick(v, p, sweep()); break;
-    case Scenario::Idle: p.SetMasks(0); for (int i = 0; i < 3; ++i) Tick(v, p, away); break;
+    case Scenario::Resting:
+        p.SetMasks(0);
+        for (int i = 0; i < 40; ++i)
+            Tick(v, p, centre);
+        break;
+    case Scenario::Sweeping:
+        p.SetMasks(0);
+        for (int i = 0; i < 40; ++i)
+            Tick(v, p, sweep());
+        break;
+    case Scenario::Idle:
+        p.SetMasks(0);
+        for (int i = 0; i < 3; ++i)
+            Tick(v, p, away);
+        break;
     case Scenario::Worst: p.SetMasks(255); break;
     }
     int sinceReset = 0;

@@ -21,16 +21,19 @@ void RegisterOnce()
 
 class TFuzzRoot : public TComponent {
 public:
-    TFuzzRoot() : TComponent(nullptr) {}
+    TFuzzRoot()
+        : TComponent(nullptr)
+    {
+    }
     const char* ClassName() const override { return "TForm1"; }
-    void ReadProperty(const std::string&, const TValue&, TComponent&) override {}
+    void ReadProperty(const std::string&, const TValue&, TComponent&) override { }
     TMethod MethodAddress(const std::string& Method) override
     {
         if (Method == "TimerTimer")
             return TNotifyEvent([](TObject*) {});
         return {};
     }
-    void BindField(const std::string&, TComponent*) override {}
+    void BindField(const std::string&, TComponent*) override { }
 };
 
 } // namespace

@@ -52,10 +52,10 @@ std::uint8_t* SinkRow(void* Context, int Y)
 
 void CheckPictureSize(int Width, int Height)
 {
-    if (Width > MaxPictureSide || Height > MaxPictureSide ||
-        static_cast<long long>(Width) * Height > MaxPicturePixels)
+    if (Width > MaxPictureSide || Height > MaxPictureSide || static_cast<long long>(Width) * Height > MaxPicturePixels)
         throw EInvalidGraphic(Format("Picture of %d x %d pixels is over the size limit (%d pixels a side, "
-                                     "%lld megapixels)", Width, Height, MaxPictureSide, MaxPicturePixels / 1000000));
+                                     "%lld megapixels)",
+                                     Width, Height, MaxPictureSide, MaxPicturePixels / 1000000));
 }
 
 void TJPEGImage::LoadFromBytes(const TBytes& Data)

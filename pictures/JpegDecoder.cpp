@@ -61,7 +61,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
     }
 }
 
-void TermSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) { }
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -74,11 +74,11 @@ void ErrorExit(j_common_ptr cinfo)
 }
 
 // Warnings and trace messages are dropped without trace; decoding goes on.
-void EmitMessage(j_common_ptr, int) {}
-void OutputMessage(j_common_ptr) {}
+void EmitMessage(j_common_ptr, int) { }
+void OutputMessage(j_common_ptr) { }
 
-void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src,
-            const std::uint8_t* data, std::size_t size)
+void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src, const std::uint8_t* data,
+            std::size_t size)
 {
     cinfo->err = jpeg_std_error(&err->pub);
     err->pub.error_exit = ErrorExit;

@@ -34,7 +34,8 @@ const char* TValue::KindName(Kind k)
     return "?";
 }
 
-TComponent::TComponent(TComponent* Owner) : FOwner(Owner)
+TComponent::TComponent(TComponent* Owner)
+    : FOwner(Owner)
 {
     if (FOwner)
         FOwner->FComponents.push_back(this);

@@ -74,12 +74,11 @@ public:
     // its name; a root that has no such field raises EReadError.
     virtual void BindField(const std::string& Field, TComponent* Component);
     // Called once the whole stored description has been read.
-    virtual void Loaded() {}
+    virtual void Loaded() { }
 
 protected:
     [[noreturn]] void PropertyError(const std::string& Property, const char* why) const;
-    template <class TEvent>
-    TEvent BindEvent(const std::string& Property, const TValue& Value, TComponent& Root) const;
+    template <class TEvent> TEvent BindEvent(const std::string& Property, const TValue& Value, TComponent& Root) const;
 
 private:
     TComponent* FOwner;
@@ -101,10 +100,10 @@ TEvent TComponent::BindEvent(const std::string& Property, const TValue& Value, T
         PropertyError(Property, "an event takes a method name");
     TMethod method = Root.MethodAddress(Value.Text);
     if (std::holds_alternative<std::monostate>(method))
-        throw EReadError(Format("Error reading %s.%s: method %s does not exist in %s",
-                                Name.c_str(), Property.c_str(), Value.Text.c_str(), Root.ClassName()));
+        throw EReadError(Format("Error reading %s.%s: method %s does not exist in %s", Name.c_str(), Property.c_str(),
+                                Value.Text.c_str(), Root.ClassName()));
     if (!std::holds_alternative<TEvent>(method))
-        throw EReadError(Format("Error reading %s.%s: method %s has the wrong parameters for this event",
-                                Name.c_str(), Property.c_str(), Value.Text.c_str()));
+        throw EReadError(Format("Error reading %s.%s: method %s has the wrong parameters for this event", Name.c_str(),
+                                Property.c_str(), Value.Text.c_str()));
     return std::get<TEvent>(method);
 }

@@ -51,7 +51,8 @@ std::vector<TTimer*>& LiveTimers()
 }
 } // namespace
 
-TTimer::TTimer(TComponent* Owner) : TComponent(Owner)
+TTimer::TTimer(TComponent* Owner)
+    : TComponent(Owner)
 {
     LiveTimers().push_back(this);
 }

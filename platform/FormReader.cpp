@@ -14,7 +14,11 @@ constexpr int MaxNesting = 32;
 
 class TReader {
 public:
-    TReader(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
+    TReader(const std::uint8_t* data, std::size_t size)
+        : FData(data)
+        , FSize(size)
+    {
+    }
 
     void ReadRoot(TComponent& root)
     {
@@ -122,9 +126,7 @@ private:
             v.Type = TValue::Kind::Boolean;
             v.Integer = tag == TValueTag::True;
             break;
-        case TValueTag::Nil:
-            v.Type = TValue::Kind::Nil;
-            break;
+        case TValueTag::Nil: v.Type = TValue::Kind::Nil; break;
         case TValueTag::Binary: {
             const std::uint32_t length = ReadUInt32("a binary length");
             Need(length, "binary data");
@@ -142,8 +144,7 @@ private:
                 v.Items.push_back(std::move(item));
             }
             break;
-        default:
-            Fail(Format("property %s has a value of unsupported type %d", property.c_str(), int(tag)));
+        default: Fail(Format("property %s has a value of unsupported type %d", property.c_str(), int(tag)));
         }
         return v;
     }

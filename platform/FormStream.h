@@ -14,8 +14,8 @@ enum class TValueTag : std::uint8_t {
     Int16 = 3,
     Int32 = 4,
     Extended = 5,
-    String = 6,   // length byte, then the bytes
-    Ident = 7,    // length byte, then the name
+    String = 6, // length byte, then the bytes
+    Ident = 7,  // length byte, then the name
     False = 8,
     True = 9,
     Binary = 10,  // 32-bit little-endian length, then the bytes

@@ -82,9 +82,12 @@ Word VirtualKey(SDL_Keycode key)
     case SDLK_BACKSPACE: return 8;
     case SDLK_TAB: return 9;
     case SDLK_RETURN: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
     case SDLK_PAUSE: return 19;
     case SDLK_ESCAPE: return 27;
     case SDLK_SPACE: return 32;
@@ -127,15 +130,9 @@ struct TWindowEvents {
 void TranslateEvent(const SDL_Event& ev, TWindowEvents& to)
 {
     switch (ev.type) {
-    case SDL_KEYDOWN:
-        to.KeyDown(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod));
-        break;
-    case SDL_KEYUP:
-        to.KeyUp(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod));
-        break;
-    case SDL_QUIT:
-        to.CloseRequest();
-        break;
+    case SDL_KEYDOWN: to.KeyDown(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
+    case SDL_KEYUP: to.KeyUp(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
+    case SDL_QUIT: to.CloseRequest(); break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             to.CloseRequest();
@@ -155,14 +152,17 @@ void TranslateEvent(const SDL_Event& ev, TWindowEvents& to)
 
 class TFormCanvas : public TCanvas {
 public:
-    explicit TFormCanvas(TForm& Form) : FForm(Form) {}
+    explicit TFormCanvas(TForm& Form)
+        : FForm(Form)
+    {
+    }
 
     void FillRect(const TRect& Rect) override
     {
         SDL_Surface* surface = Surface();
         const SDL_Rect r{Rect.Left, Rect.Top, Rect.Width(), Rect.Height()};
-        const Uint32 colour =
-            SDL_MapRGB(surface->format, Byte(GetRValue(Brush.Color)), Byte(GetGValue(Brush.Color)), Byte(GetBValue(Brush.Color)));
+        const Uint32 colour = SDL_MapRGB(surface->format, Byte(GetRValue(Brush.Color)), Byte(GetGValue(Brush.Color)),
+                                         Byte(GetBValue(Brush.Color)));
         if (SDL_FillRect(surface, &r, colour) != 0)
             RaiseSDL("SDL_FillRect");
         Update();
@@ -243,9 +243,9 @@ private:
             from = &wide;
         }
         const Uint32 format = from->PixelFormat() == pf32bit ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_BGR24;
-        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Byte*>(from->ScanLine(0)), from->Width(),
-                                                               from->Height(), 8 * BytesPerPixel(from->PixelFormat()),
-                                                               from->Stride(), format);
+        SDL_Surface* view =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Byte*>(from->ScanLine(0)), from->Width(), from->Height(),
+                                               8 * BytesPerPixel(from->PixelFormat()), from->Stride(), format);
         if (view == nullptr)
             RaiseSDL("SDL_CreateRGBSurfaceWithFormatFrom");
         SDL_Rect at{X, Y, from->Width(), from->Height()};
@@ -263,7 +263,10 @@ private:
 
 // --- TForm --------------------------------------------------------------------------
 
-TForm::TForm(TComponent* Owner) : TComponent(Owner) {}
+TForm::TForm(TComponent* Owner)
+    : TComponent(Owner)
+{
+}
 
 TForm::~TForm()
 {
@@ -556,7 +559,10 @@ void TForm::KeyUp(Word Key, TShiftState Shift)
 
 // --- TApplication -------------------------------------------------------------------
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication()
+    : TComponent(nullptr)
+{
+}
 
 TApplication::~TApplication()
 {
@@ -663,7 +669,11 @@ namespace {
 struct TMainWindowEvents : TWindowEvents {
     TForm& Form;
     bool& Terminated;
-    TMainWindowEvents(TForm& form, bool& terminated) : Form(form), Terminated(terminated) {}
+    TMainWindowEvents(TForm& form, bool& terminated)
+        : Form(form)
+        , Terminated(terminated)
+    {
+    }
 
     void KeyDown(Word Key, TShiftState Shift) override
     {

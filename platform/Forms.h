@@ -99,8 +99,7 @@ public:
     // named after the class, upper-cased), then raises OnCreate. A failure during
     // construction is fatal: Reference is cleared, the failure reported, and Run
     // returns at once with exit code 1.
-    template <class TFormClass>
-    void CreateForm(TFormClass*& Reference)
+    template <class TFormClass> void CreateForm(TFormClass*& Reference)
     {
         if (FFailed)
             return;

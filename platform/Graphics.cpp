@@ -54,7 +54,10 @@ void ReadBGR(const TBitmap& Bitmap, const Byte* Row, int X, Byte* BGR)
 
 class TBitmapCanvas : public TCanvas {
 public:
-    explicit TBitmapCanvas(TBitmap& Bitmap) : FBitmap(Bitmap) {}
+    explicit TBitmapCanvas(TBitmap& Bitmap)
+        : FBitmap(Bitmap)
+    {
+    }
 
     void FillRect(const TRect& Rect) override
     {
@@ -174,7 +177,8 @@ std::vector<TSpan> EllipseSpans(const TRect& Rect)
             --x;
         if (x < 0)
             continue;
-        spans[static_cast<size_t>(row)] = {static_cast<int>((sumX - 1 - x) / 2), static_cast<int>((sumX - 1 + x) / 2 + 1)};
+        spans[static_cast<size_t>(row)] = {static_cast<int>((sumX - 1 - x) / 2),
+                                           static_cast<int>((sumX - 1 + x) / 2 + 1)};
     }
     return spans;
 }
@@ -224,9 +228,18 @@ bool TBitmap::ModifiedRows(int* Top, int* Bottom) const
     return FModifiedBottom > FModifiedTop;
 }
 
-void TBitmap::SetWidth(int Value) { Reallocate(Value, FHeight, FPixelFormat); }
-void TBitmap::SetHeight(int Value) { Reallocate(FWidth, Value, FPixelFormat); }
-void TBitmap::SetSize(int Width, int Height) { Reallocate(Width, Height, FPixelFormat); }
+void TBitmap::SetWidth(int Value)
+{
+    Reallocate(Value, FHeight, FPixelFormat);
+}
+void TBitmap::SetHeight(int Value)
+{
+    Reallocate(FWidth, Value, FPixelFormat);
+}
+void TBitmap::SetSize(int Width, int Height)
+{
+    Reallocate(Width, Height, FPixelFormat);
+}
 
 void TBitmap::SetPixelFormat(TPixelFormat Value)
 {
@@ -318,8 +331,8 @@ std::map<std::string, std::vector<TFileFormat>>& FileFormats()
 }
 } // namespace
 
-void RegisterFileFormat(const std::string& Extension, const std::string& Description,
-                        const std::string& ClassName, TGraphicFactory Factory)
+void RegisterFileFormat(const std::string& Extension, const std::string& Description, const std::string& ClassName,
+                        TGraphicFactory Factory)
 {
     FileFormats()[ClassName].push_back({Extension, Description, Factory});
 }
@@ -340,13 +353,14 @@ void TPicture::ReadData(const TBytes& Block)
         throw EReadError("Picture data is empty");
     const size_t nameLength = bytes[0];
     if (1 + nameLength > bytes.size())
-        throw EReadError(Format("Picture data of %zu bytes is too short for its %zu-character class name",
-                                bytes.size(), nameLength));
+        throw EReadError(Format("Picture data of %zu bytes is too short for its %zu-character class name", bytes.size(),
+                                nameLength));
     const std::string className(bytes.begin() + 1, bytes.begin() + 1 + static_cast<long>(nameLength));
     TGraphicFactory factory = nullptr;
     if (!FindGraphicClass(className, &factory))
         throw EReadError(Format("Unknown picture class %s", className.c_str()));
-    auto data = std::make_shared<std::vector<std::uint8_t>>(bytes.begin() + 1 + static_cast<long>(nameLength), bytes.end());
+    auto data =
+        std::make_shared<std::vector<std::uint8_t>>(bytes.begin() + 1 + static_cast<long>(nameLength), bytes.end());
     std::unique_ptr<TGraphic> graphic = factory();
     graphic->ReadData(data);
     FGraphic = std::move(graphic);

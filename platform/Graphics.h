@@ -16,9 +16,18 @@ constexpr TColor RGB(int r, int g, int b)
 {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(TColor c) { return c & 0xFF; }
-constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr int GetRValue(TColor c)
+{
+    return c & 0xFF;
+}
+constexpr int GetGValue(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+constexpr int GetBValue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
 constexpr TColor clBlack = RGB(0, 0, 0);
 constexpr TColor clWhite = RGB(255, 255, 255);
@@ -36,8 +45,12 @@ struct TPaletteEntry {
 
 class TBitmap;
 
-struct TBrush { TColor Color = clWhite; };
-struct TPen { TColor Color = clBlack; };
+struct TBrush {
+    TColor Color = clWhite;
+};
+struct TPen {
+    TColor Color = clBlack;
+};
 
 // Drawing surface. Every operation clips to the surface and overwrites the pixels it
 // touches; nothing is blended.
@@ -144,8 +157,8 @@ private:
 
 // Graphic classes by class name, with the file extensions they answer to.
 using TGraphicFactory = std::unique_ptr<TGraphic> (*)();
-void RegisterFileFormat(const std::string& Extension, const std::string& Description,
-                        const std::string& ClassName, TGraphicFactory Factory);
+void RegisterFileFormat(const std::string& Extension, const std::string& Description, const std::string& ClassName,
+                        TGraphicFactory Factory);
 bool FindGraphicClass(const std::string& ClassName, TGraphicFactory* Factory);
 
 // Colour depth of the screen (bits per pixel); 8 or fewer makes pictures decode to a

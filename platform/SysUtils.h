@@ -13,18 +13,35 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message)
+        : std::runtime_error(message)
+    {
+    }
     std::string Message() const { return what(); }
 };
 
-class EConvertError : public Exception { using Exception::Exception; };
-class EInvalidGraphic : public Exception { using Exception::Exception; };
-class EJPEG : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
-class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
-class EReadError : public Exception { using Exception::Exception; };
-class EResNotFound : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+class EInvalidGraphic : public Exception {
+    using Exception::Exception;
+};
+class EJPEG : public EInvalidGraphic {
+    using EInvalidGraphic::EInvalidGraphic;
+};
+class EInvalidGraphicOperation : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public Exception {
+    using Exception::Exception;
+};
+class EResNotFound : public Exception {
+    using Exception::Exception;
+};
 // A call into the windowing system failed; the message says which call and why.
-class EWin32Error : public Exception { using Exception::Exception; };
+class EWin32Error : public Exception {
+    using Exception::Exception;
+};
 
 struct TPoint {
     int X = 0;
@@ -47,11 +64,23 @@ struct TRect {
     }
 };
 
-inline TPoint Point(int X, int Y) { return {X, Y}; }
-inline TRect Rect(int Left, int Top, int Right, int Bottom) { return {Left, Top, Right, Bottom}; }
+inline TPoint Point(int X, int Y)
+{
+    return {X, Y};
+}
+inline TRect Rect(int Left, int Top, int Right, int Bottom)
+{
+    return {Left, Top, Right, Bottom};
+}
 inline TRect Bounds(int Left, int Top, int Width, int Height)
 {
     return {Left, Top, Left + Width, Top + Height};
 }
-inline int Min(int a, int b) { return a < b ? a : b; }
-inline int Max(int a, int b) { return a > b ? a : b; }
+inline int Min(int a, int b)
+{
+    return a < b ? a : b;
+}
+inline int Max(int a, int b)
+{
+    return a > b ? a : b;
+}

@@ -112,8 +112,7 @@ __attribute__((target("avx2"))) void StampAVX2(const std::uint8_t* brush, std::u
 {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i d =
-            _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(brush + i * 4)), 24);
+        const __m256i d = _mm256_slli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(brush + i * 4)), 24);
         __m256i* r = reinterpret_cast<__m256i*>(reveal + i * 4);
         _mm256_storeu_si256(r, _mm256_adds_epu8(_mm256_loadu_si256(r), d));
     }
@@ -128,9 +127,9 @@ __attribute__((target("avx2"))) inline __m256i BlendEvenOdd(__m256i a, __m256i b
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i m = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(_mm256_srli_epi16(b, 8), 0xF5), 0xF5);
     const __m256i n = _mm256_sub_epi16(low, m);
-    const __m256i even = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), n), _mm256_mullo_epi16(_mm256_and_si256(b, low), m)),
-        8);
+    const __m256i even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), n),
+                                                            _mm256_mullo_epi16(_mm256_and_si256(b, low), m)),
+                                           8);
     const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), n),
                                          _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), m));
     // odd >> 8 << 8 is odd with its low byte cleared.
@@ -199,7 +198,10 @@ bool HasAVX2()
 
 } // namespace
 
-TKernels PlainKernels() { return Plain; }
+TKernels PlainKernels()
+{
+    return Plain;
+}
 
 TKernels BestKernels()
 {

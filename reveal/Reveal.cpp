@@ -38,7 +38,10 @@ namespace {
 TKernels Active = BestKernels();
 } // namespace
 
-void UseKernels(const TKernels& Kernels) { Active = Kernels; }
+void UseKernels(const TKernels& Kernels)
+{
+    Active = Kernels;
+}
 
 void TActiveArea::SetAll(int Width, int Height)
 {

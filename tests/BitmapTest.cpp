@@ -79,8 +79,8 @@ TEST(Canvas, FillRectPaintsInsideOnlyAndClipsToTheBitmap)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
                 const Byte* p = b.ScanLine(y) + x * 4;
-                const bool inside = x >= c.expected.Left && x < c.expected.Right && y >= c.expected.Top &&
-                                    y < c.expected.Bottom;
+                const bool inside =
+                    x >= c.expected.Left && x < c.expected.Right && y >= c.expected.Top && y < c.expected.Bottom;
                 EXPECT_EQ(p[0], inside ? 30 : 1) << x << "," << y;
                 EXPECT_EQ(p[1], inside ? 20 : 1);
                 EXPECT_EQ(p[2], inside ? 10 : 1);

@@ -52,12 +52,9 @@ TEST(BrushRings, RectanglesAndColours)
         TRect rect;
         TColor colour;
     } cases[] = {
-        {0, Rect(0, 0, 150, 100), RGB(0, 0, 0)},
-        {9, Rect(1, 1, 149, 99), RGB(9, 4, 3)},
-        {254, Rect(54, 36, 96, 64), RGB(254, 127, 84)},
-        {255, Rect(54, 36, 96, 64), RGB(255, 127, 85)},
-        {256, Rect(54, 36, 96, 64), RGB(255, 127, 85)},
-        {350, Rect(75, 50, 75, 50), RGB(255, 127, 85)},
+        {0, Rect(0, 0, 150, 100), RGB(0, 0, 0)},        {9, Rect(1, 1, 149, 99), RGB(9, 4, 3)},
+        {254, Rect(54, 36, 96, 64), RGB(254, 127, 84)}, {255, Rect(54, 36, 96, 64), RGB(255, 127, 85)},
+        {256, Rect(54, 36, 96, 64), RGB(255, 127, 85)}, {350, Rect(75, 50, 75, 50), RGB(255, 127, 85)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BrushRingRect(c.ring), c.rect) << "ring " << c.ring;

@@ -34,7 +34,7 @@ void Draw(TBitmap& b, const TRect& r)
 TEST(Ellipse, StaysInsideItsRectangleAndIsSymmetric)
 {
     const TRect rects[] = {
-        Rect(0, 0, W, H), Rect(1, 1, 11, 9), Rect(2, 3, 9, 4), Rect(3, 1, 4, 9), Rect(0, 0, 1, 1),
+        Rect(0, 0, W, H), Rect(1, 1, 11, 9), Rect(2, 3, 9, 4),   Rect(3, 1, 4, 9),   Rect(0, 0, 1, 1),
         Rect(4, 2, 6, 8), Rect(1, 0, 10, 3), Rect(-3, -2, 8, 6), Rect(5, 4, 20, 30),
     };
     for (const TRect& r : rects) {

@@ -23,7 +23,12 @@ void RandomPicture(TBitmap& b, int w, int h, std::mt19937& rng)
 // A walk that jumps, rests, sweeps and visits every edge, corner and far outside.
 class PointerWalk {
 public:
-    PointerWalk(int w, int h, std::mt19937& rng) : W(w), H(h), Rng(rng) {}
+    PointerWalk(int w, int h, std::mt19937& rng)
+        : W(w)
+        , H(h)
+        , Rng(rng)
+    {
+    }
     TPoint Next()
     {
         if (Steps-- <= 0) {

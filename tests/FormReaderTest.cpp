@@ -12,7 +12,10 @@ namespace {
 // Stands in for the program's window: records what the reader hands it.
 class TRecordingForm : public TComponent {
 public:
-    TRecordingForm() : TComponent(nullptr) {}
+    TRecordingForm()
+        : TComponent(nullptr)
+    {
+    }
     const char* ClassName() const override { return "TForm1"; }
 
     std::vector<std::pair<std::string, TValue>> Properties;
@@ -153,9 +156,21 @@ TEST_F(FormReaderTest, DamagedStreamsSayWhatIsWrong)
         {patched("\x06TTimer", "\x06TTimex"), "Class TTimex not found"},
         {patched("\x08Interval", "\x08Intervax"), "Intervax: property does not exist in TTimer"},
         {patched("\x0ATimerTimer", "\x0ATimerTimex"), "method TimerTimex does not exist"},
-        {patched("\x07" "Caption\x06\x01x", "\x07" "Caption\x0C\xFF\xFF\xFF\xFF"), "are left"},
-        {patched("\x07" "Caption\x06\x01x", "\x07" "Caption\x06\xF0x"), "are left"},
-        {patched("\x07" "Caption\x06\x01x", "\x07" "Caption\x05\x01x"), "unsupported type 5"},
+        {patched("\x07"
+                 "Caption\x06\x01x",
+                 "\x07"
+                 "Caption\x0C\xFF\xFF\xFF\xFF"),
+         "are left"},
+        {patched("\x07"
+                 "Caption\x06\x01x",
+                 "\x07"
+                 "Caption\x06\xF0x"),
+         "are left"},
+        {patched("\x07"
+                 "Caption\x06\x01x",
+                 "\x07"
+                 "Caption\x05\x01x"),
+         "unsupported type 5"},
         {patched("\x0ATimerTimer", "\x0ATimerTimer\x0C"), "damaged"},
     };
     for (const Case& c : cases)
@@ -168,9 +183,9 @@ TEST_F(FormReaderTest, DamagedStreamsSayWhatIsWrong)
 TEST_F(FormReaderTest, PictureDataLengthsAreChecked)
 {
     auto stream = [](std::vector<std::uint8_t> block) {
-        std::vector<std::uint8_t> s = {'T', 'P', 'F', '0', 6, 'T', 'F', 'o', 'r', 'm', '1', 5, 'F', 'o', 'r', 'm', '1', 0,
-                                       6, 'T', 'I', 'm', 'a', 'g', 'e', 6, 'I', 'm', 'a', 'g', 'e', '1',
-                                       12, 'P', 'i', 'c', 't', 'u', 'r', 'e', '.', 'D', 'a', 't', 'a', 10};
+        std::vector<std::uint8_t> s = {'T', 'P', 'F', '0', 6,   'T', 'F', 'o', 'r', 'm', '1', 5,   'F', 'o', 'r', 'm',
+                                       '1', 0,   6,   'T', 'I', 'm', 'a', 'g', 'e', 6,   'I', 'm', 'a', 'g', 'e', '1',
+                                       12,  'P', 'i', 'c', 't', 'u', 'r', 'e', '.', 'D', 'a', 't', 'a', 10};
         for (int i = 0; i < 4; ++i)
             s.push_back(static_cast<std::uint8_t>(block.size() >> (8 * i)));
         s.insert(s.end(), block.begin(), block.end());

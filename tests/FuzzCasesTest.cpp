@@ -24,5 +24,11 @@ void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::si
 
 } // namespace
 
-TEST(FuzzCases, StoredDescriptions) { Replay("form", FuzzFormReader); }
-TEST(FuzzCases, Pictures) { Replay("picture", FuzzPicture); }
+TEST(FuzzCases, StoredDescriptions)
+{
+    Replay("form", FuzzFormReader);
+}
+TEST(FuzzCases, Pictures)
+{
+    Replay("picture", FuzzPicture);
+}

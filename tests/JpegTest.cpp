@@ -9,7 +9,10 @@
 
 namespace {
 
-std::vector<std::uint8_t> PictureA() { return ReadFileBytes(RESOURCES_DIR "/PictureA.jpg"); }
+std::vector<std::uint8_t> PictureA()
+{
+    return ReadFileBytes(RESOURCES_DIR "/PictureA.jpg");
+}
 
 void Decode(const std::vector<std::uint8_t>& bytes, TBitmap& into)
 {
@@ -18,7 +21,10 @@ void Decode(const std::vector<std::uint8_t>& bytes, TBitmap& into)
     into.Assign(&jpeg);
 }
 
-std::string JpegError(int code) { return "JPEG error #" + std::to_string(code); }
+std::string JpegError(int code)
+{
+    return "JPEG error #" + std::to_string(code);
+}
 
 // Offset just past the segment of the first marker FF Code.
 size_t AfterSegment(const std::vector<std::uint8_t>& bytes, std::uint8_t code)

@@ -6,10 +6,19 @@ namespace {
 
 constexpr int W = 300, H = 200;
 
-Byte BaseAt(int x, int y, int k) { return static_cast<Byte>((x * 3 + y * 5 + k * 40) & 0xFF); }
-Byte RevealAt(int x, int y, int k) { return static_cast<Byte>((x * 7 + y * 2 + k * 90 + 17) & 0xFF); }
+Byte BaseAt(int x, int y, int k)
+{
+    return static_cast<Byte>((x * 3 + y * 5 + k * 40) & 0xFF);
+}
+Byte RevealAt(int x, int y, int k)
+{
+    return static_cast<Byte>((x * 7 + y * 2 + k * 90 + 17) & 0xFF);
+}
 // Every brush pixel different enough that a misplaced row or column shows.
-Byte BrushAt(int x, int y) { return static_cast<Byte>((x * 7 + y * 3) % 90 + 1); }
+Byte BrushAt(int x, int y)
+{
+    return static_cast<Byte>((x * 7 + y * 3) % 90 + 1);
+}
 
 struct TickFixture : ::testing::Test {
     TBitmap base, reveal, view, brush;
@@ -56,8 +65,8 @@ struct TickFixture : ::testing::Test {
 TEST_F(TickFixture, StampPlacesTheBrushCentredOnThePointer)
 {
     const TPoint pointers[] = {
-        {150, 100},     {0, 0},         {-74, -49},     {-75, 100},      {150, -50},     {W - 1, H - 1},
-        {W + 74, H + 49}, {W + 75, 100}, {150, H + 50},  {10, H - 3},     {W - 2, 5},     {-100000, 100000},
+        {150, 100},       {0, 0},        {-74, -49},    {-75, 100},  {150, -50}, {W - 1, H - 1},
+        {W + 74, H + 49}, {W + 75, 100}, {150, H + 50}, {10, H - 3}, {W - 2, 5}, {-100000, 100000},
     };
     for (const TPoint& p : pointers) {
         SetAllMasks(3);
@@ -80,8 +89,8 @@ TEST_F(TickFixture, MaskSaturatesBlendsAndFades)
         unsigned blendWeight; // 0: the view pixel must stay as it was
         Byte after;
     } cases[] = {
-        {250, 85, 255, 245}, {0, 85, 85, 75}, {10, 0, 10, 0}, {11, 0, 11, 1}, {1, 0, 1, 0}, {0, 0, 0, 0},
-        {255, 0, 255, 245},  {170, 85, 255, 245},
+        {250, 85, 255, 245}, {0, 85, 85, 75}, {10, 0, 10, 0},     {11, 0, 11, 1},
+        {1, 0, 1, 0},        {0, 0, 0, 0},    {255, 0, 255, 245}, {170, 85, 255, 245},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -22,7 +22,7 @@ bool Check(const char* path, int* width, int* height)
         return false;
     }
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                                  std::istreambuf_iterator<char>());
+                                                                   std::istreambuf_iterator<char>());
     if (bytes->size() < 2 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xD8) {
         std::fprintf(stderr, "%s: not a JPEG file (it does not begin with the bytes FF D8)\n", path);
         return false;

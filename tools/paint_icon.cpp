@@ -8,7 +8,10 @@
 
 namespace {
 constexpr int S = 64;
-double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+double Clamp01(double v)
+{
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 double Smooth(double e0, double e1, double v)
 {
     const double t = Clamp01((v - e0) / (e1 - e0));

@@ -17,10 +17,22 @@ constexpr double Horizon = 178.0;
 struct Rgb {
     double r, g, b;
 };
-Rgb operator*(Rgb c, double k) { return {c.r * k, c.g * k, c.b * k}; }
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb Mix(Rgb a, Rgb b, double t) { return a * (1 - t) + b * t; }
-double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+Rgb operator*(Rgb c, double k)
+{
+    return {c.r * k, c.g * k, c.b * k};
+}
+Rgb operator+(Rgb a, Rgb b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb Mix(const Rgb& a, const Rgb& b, double t)
+{
+    return a * (1 - t) + b * t;
+}
+double Clamp01(double v)
+{
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 double Smooth(double e0, double e1, double v)
 {
     const double t = Clamp01((v - e0) / (e1 - e0));
@@ -58,8 +70,14 @@ double FarRidge(double x)
     const double n = 1 - std::fabs(2 * Fbm(x / 60.0, 3.1) - 1);
     return 150 - 70 * n * n - 38 * std::exp(-std::pow((x - 300) / 45.0, 2));
 }
-double NearRidge(double x) { return 150 - 36 * Fbm(x / 45.0 + 7, 9.4); }
-double Shore(double x) { return 206 + 0.0014 * (x - 30) * (x - 30) + 6 * Fbm(x / 30.0, 1.7); }
+double NearRidge(double x)
+{
+    return 150 - 36 * Fbm(x / 45.0 + 7, 9.4);
+}
+double Shore(double x)
+{
+    return 206 + 0.0014 * (x - 30) * (x - 30) + 6 * Fbm(x / 30.0, 1.7);
+}
 
 struct Scene {
     bool night;
@@ -80,7 +98,8 @@ struct Scene {
         // Aurora: curtains whose brightness follows a slow wave across the sky.
         const double wave = 60 + 18 * std::sin(x / 47.0) + 9 * std::sin(x / 13.0 + 1.3);
         const double curtain = std::exp(-std::pow((y - wave) / 22.0, 2)) * (0.55 + 0.45 * Noise(x / 6.0, 2.0));
-        c = c + Rgb{0.10, 0.85, 0.45} * (0.55 * curtain) + Rgb{0.45, 0.15, 0.60} * (0.25 * std::exp(-std::pow((y - wave + 30) / 18.0, 2)));
+        c = c + Rgb{0.10, 0.85, 0.45} * (0.55 * curtain) +
+            Rgb{0.45, 0.15, 0.60} * (0.25 * std::exp(-std::pow((y - wave + 30) / 18.0, 2)));
         const int sx = int(x), sy = int(y);
         if (Hash(sx, sy) > 0.9965)
             c = Mix(c, Rgb{1, 1, 0.95}, 0.6 + 0.4 * Hash(sy, sx));

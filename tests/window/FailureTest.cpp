@@ -7,7 +7,10 @@
 namespace {
 
 // The error box: a window titled with the application title, the file name "reveal".
-Window ErrorBox() { return FindWindowByName("reveal", 5000); }
+Window ErrorBox()
+{
+    return FindWindowByName("reveal", 5000);
+}
 
 void Dismiss(Window box)
 {

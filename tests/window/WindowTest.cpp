@@ -31,14 +31,23 @@ struct Resting {
     int x, y; // client position of the pointer
     bool stamps;
 };
-std::ostream& operator<<(std::ostream& os, const Resting& r) { return os << "(" << r.x << ", " << r.y << ")"; }
+std::ostream& operator<<(std::ostream& os, const Resting& r)
+{
+    return os << "(" << r.x << ", " << r.y << ")";
+}
 
 // Well inside the brush's flat core (semi-axes 21 x 14 around the pointer).
-bool InCore(int dx, int dy) { return dx * dx * 144 + dy * dy * 361 <= 361 * 144; }
+bool InCore(int dx, int dy)
+{
+    return dx * dx * 144 + dy * dy * 361 <= 361 * 144;
+}
 // Outside the 150 x 100 rectangle centred on the pointer.
-bool OutsideBrush(int dx, int dy) { return dx < -75 || dx >= 75 || dy < -50 || dy >= 50; }
+bool OutsideBrush(int dx, int dy)
+{
+    return dx < -75 || dx >= 75 || dy < -50 || dy >= 50;
+}
 
-struct RestingPointer : WindowTest, ::testing::WithParamInterface<Resting> {};
+struct RestingPointer : WindowTest, ::testing::WithParamInterface<Resting> { };
 
 } // namespace
 
@@ -90,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, RestingPointer,
                          ::testing::Values(Resting{255, 142, true}, Resting{0, 0, true}, Resting{509, 0, true},
                                            Resting{0, 284, true}, Resting{509, 284, true}, Resting{-15, 142, true},
                                            Resting{524, 100, true}, Resting{300, -10, true}, Resting{60, 294, true},
-                                           Resting{-75, 142, false}, Resting{255, -50, false},
-                                           Resting{585, 142, false}, Resting{255, 335, false}));
+                                           Resting{-75, 142, false}, Resting{255, -50, false}, Resting{585, 142, false},
+                                           Resting{255, 335, false}));
 
 // --- window ---------------------------------------------------------------------------
 
@@ -135,11 +144,13 @@ TEST_F(WindowTest, UnderAWindowManagerTheFrameIsCentredAndTheSizeFixed)
     EXPECT_GT(frame[2], 0) << "openbox gives the window a title bar";
     const long outerW = PictureW + frame[0] + frame[1], outerH = PictureH + frame[2] + frame[3];
     int x = 0, y = 0;
-    EXPECT_TRUE(Eventually(1000, [&] {
-        ClientOrigin(w, &x, &y);
-        return x == (1920 - outerW) / 2 + frame[0] && y == (1080 - outerH) / 2 + frame[2];
-    })) << "want " << (1920 - outerW) / 2 + frame[0] << "," << (1080 - outerH) / 2 + frame[2] << "; client at " << x << "," << y << " with frame " << frame[0] << "," << frame[1] << "," << frame[2] << ","
-        << frame[3];
+    EXPECT_TRUE(Eventually(1000,
+                           [&] {
+                               ClientOrigin(w, &x, &y);
+                               return x == (1920 - outerW) / 2 + frame[0] && y == (1080 - outerH) / 2 + frame[2];
+                           }))
+        << "want " << (1920 - outerW) / 2 + frame[0] << "," << (1080 - outerH) / 2 + frame[2] << "; client at " << x
+        << "," << y << " with frame " << frame[0] << "," << frame[1] << "," << frame[2] << "," << frame[3];
 
     Xdotool("windowsize " + std::to_string(w) + " 700 400");
     SleepMs(200);
@@ -340,8 +351,7 @@ double CpuSeconds(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string field;
-    for (int i = 1; i <= 13 && stat >> field; ++i) {
-    }
+    for (int i = 1; i <= 13 && stat >> field; ++i) { }
     long utime = 0, stime = 0;
     stat >> utime >> stime;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
@@ -378,7 +388,8 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
                 const unsigned long p = XGetPixel(image, 0, 0);
                 XDestroyImage(image);
                 if (Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)} == want)
-                    startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    startupMs =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             }
         }
         if (startupMs < 0)

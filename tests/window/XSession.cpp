@@ -22,10 +22,16 @@
 namespace {
 Display* TheDisplay = nullptr;
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 
-void SleepMs(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+void SleepMs(int Ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
 
 void XvfbEnvironment::SetUp()
 {
@@ -40,8 +46,8 @@ void XvfbEnvironment::SetUp()
         dup2(null, 2);
         // -noreset: the server would otherwise reset, and recentre the pointer, each
         // time its last client goes.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -69,7 +75,10 @@ void XvfbEnvironment::TearDown()
     }
 }
 
-Display* XvfbEnvironment::X() { return TheDisplay; }
+Display* XvfbEnvironment::X()
+{
+    return TheDisplay;
+}
 
 std::ostream& operator<<(std::ostream& os, const Rgb& c)
 {
@@ -237,13 +246,15 @@ void MovePointer(int X, int Y)
     // Not --sync: xdotool then waits long when the pointer is already there.
     Xdotool("mousemove " + std::to_string(X) + " " + std::to_string(Y));
     Display* d = XvfbEnvironment::X();
-    EXPECT_TRUE(Eventually(2000, [&] {
-        Window root, child;
-        int rx = -1, ry = -1, wx, wy;
-        unsigned mask;
-        XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return rx == X && ry == Y;
-    })) << "pointer did not reach " << X << "," << Y;
+    EXPECT_TRUE(Eventually(2000,
+                           [&] {
+                               Window root, child;
+                               int rx = -1, ry = -1, wx, wy;
+                               unsigned mask;
+                               XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+                               return rx == X && ry == Y;
+                           }))
+        << "pointer did not reach " << X << "," << Y;
 }
 
 Screenshot Capture(Window W)
@@ -263,7 +274,7 @@ Screenshot Capture(Window W)
         for (int x = 0; x < a.width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             shot.pixels[size_t(y) * size_t(a.width) + size_t(x)] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
-                                                                   int(p & 0xFF)};
+                                                                    int(p & 0xFF)};
         }
     XDestroyImage(image);
     return shot;
@@ -294,7 +305,6 @@ std::string WindowTitle(Window W, const char* Property)
 }
 
 namespace {
-
 
 Window FindByName(Display* d, Window w, const std::string& title)
 {
@@ -360,9 +370,8 @@ Window CreateCover(int X, int Y, int Width, int Height)
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = 0x00FF00;
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), X, Y, unsigned(Width), unsigned(Height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                   &attrs);
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), X, Y, unsigned(Width), unsigned(Height), 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
     XMapRaised(d, w);
     XSync(d, False);
     return w;
@@ -379,9 +388,8 @@ void Focus(Window W)
     Xdotool("windowfocus --sync " + std::to_string(W));
 }
 
-WindowManager::WindowManager()
+WindowManager::WindowManager() : FPid(fork())
 {
-    FPid = fork();
     if (FPid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);

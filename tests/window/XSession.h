@@ -102,12 +102,10 @@ std::string WindowTitle(Window W, const char* Property);
 int IconSize(Window W);
 
 // Polls Check every 20 ms for up to Ms; true once it holds.
-template <class F>
-bool Eventually(int Ms, F Check);
+template <class F> bool Eventually(int Ms, F Check);
 void SleepMs(int Ms);
 
-template <class F>
-bool Eventually(int Ms, F Check)
+template <class F> bool Eventually(int Ms, F Check)
 {
     for (int waited = 0; waited <= Ms; waited += 20) {
         if (Check())

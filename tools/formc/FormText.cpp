@@ -34,7 +34,11 @@ public:
 
 class Parser {
 public:
-    Parser(const std::string& text, const std::string& baseDir) : FText(text), FBaseDir(baseDir) {}
+    Parser(const std::string& text, const std::string& baseDir)
+        : FText(text)
+        , FBaseDir(baseDir)
+    {
+    }
 
     std::vector<std::uint8_t> Compile()
     {
@@ -220,8 +224,9 @@ private:
             FOut.Byte(static_cast<std::uint8_t>(v));
         } else if (v >= -32768 && v <= 32767) {
             FOut.Tag(TValueTag::Int16);
-            FOut.Byte(static_cast<std::uint8_t>(v));
-            FOut.Byte(static_cast<std::uint8_t>(v >> 8));
+            const auto bits = static_cast<std::uint16_t>(v);
+            FOut.Byte(static_cast<std::uint8_t>(bits));
+            FOut.Byte(static_cast<std::uint8_t>(bits >> 8));
         } else if (v >= -2147483648LL && v <= 2147483647LL) {
             FOut.Tag(TValueTag::Int32);
             FOut.UInt32(static_cast<std::uint32_t>(v));
