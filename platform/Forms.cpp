@@ -11,6 +11,7 @@
 #endif
 
 #include <cctype>
+#include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,16 @@ int XErrorFilter(Display* display, XErrorEvent* error)
     if (error->error_code == BadWindow && error->request_code == X_SendEvent)
         return 0;
     return PreviousXErrorHandler ? PreviousXErrorHandler(display, error) : 0;
+}
+
+// The X server went away (or the connection broke): nothing can be shown any more,
+// so say so plainly and end; Xlib ends the process if this returns.
+int XConnectionLost(Display*)
+{
+    std::fprintf(stderr, "%s: lost the connection to the display; ending\n",
+                 Application ? Application->Title.c_str() : "reveal");
+    std::fflush(stderr);
+    std::_Exit(2);
 }
 #endif
 
@@ -583,6 +594,7 @@ void TApplication::Initialize()
     // Before SDL starts: SDL chains to the handler it finds, and puts it back when it
     // closes its connections, which is when the late error tends to arrive.
     PreviousXErrorHandler = XSetErrorHandler(XErrorFilter);
+    XSetIOErrorHandler(XConnectionLost);
 #endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));

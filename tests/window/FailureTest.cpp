@@ -1,7 +1,11 @@
 // Failures a person can meet, each from a program built with a damaged input.
 #include "WindowFixture.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <jerror.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <jpeglib.h>
 
 namespace {
@@ -95,6 +99,40 @@ TEST_F(WindowTest, DamagedWindowDescriptionEndsWithExitCodeOne)
     int code = -1;
     ASSERT_TRUE(program.WaitExit(2000, &code));
     EXPECT_EQ(code, 1);
+}
+
+TEST_F(WindowTest, DisplayGoingAwayEndsWithAClearMessage)
+{
+    // A second X server of its own, so the test's own one stays up.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t server = fork();
+    if (server == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty());
+    const std::string ours = getenv("DISPLAY");
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    Program program(REVEAL_EXE);
+    setenv("DISPLAY", ours.c_str(), 1);
+    SleepMs(700);
+    int code = -1;
+    ASSERT_FALSE(program.WaitExit(0, &code)) << "ended early: " << program.Stderr();
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    ASSERT_TRUE(program.WaitExit(3000, &code)) << "still running with no display";
+    EXPECT_NE(code, 0);
+    EXPECT_NE(program.Stderr().find("lost the connection to the display"), std::string::npos) << program.Stderr();
 }
 
 TEST_F(WindowTest, NoDisplayEndsWithExitCodeOne)

@@ -421,6 +421,50 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
     CloseWithF12(program, w);
 }
 
+// Minutes of sweeping (REVEAL_LONG_MINUTES, 10 by default): resident memory flat after
+// warm-up, no error box, a clean close. Run by scripts/long-runs.
+TEST_F(WindowTest, DISABLED_LongSweepKeepsMemoryFlat)
+{
+    const char* minutesText = std::getenv("REVEAL_LONG_MINUTES");
+    const int minutes = minutesText ? std::atoi(minutesText) : 10;
+    Display* d = XvfbEnvironment::X();
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    const auto start = std::chrono::steady_clock::now();
+    long warm = -1, low = 1L << 40, high = 0;
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::minutes(minutes); ++i) {
+        const int x = (i * 3) % (PictureW + 300) - 150, y = 142 + int(120 * std::sin(i / 50.0));
+        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, ox + x, oy + y);
+        XFlush(d);
+        SleepMs(10);
+        if (i % 3000 == 2999) { // about every 30 s
+            std::ifstream status("/proc/" + std::to_string(program->Pid()) + "/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("VmRSS:", 0) == 0) {
+                    const long rss = std::stol(line.substr(6));
+                    if (warm < 0)
+                        warm = rss;
+                    low = std::min(low, rss);
+                    high = std::max(high, rss);
+                    std::printf(
+                        "%3d s: resident %ld KiB\n",
+                        int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                                .count()),
+                        rss);
+                    std::fflush(stdout);
+                }
+            ASSERT_EQ(FindWindowByName("reveal", 0), 0u) << "an error box is up: " << program->Stderr();
+        }
+    }
+    std::printf("resident memory over the run: %ld to %ld KiB (first sample %ld)\n", low, high, warm);
+    EXPECT_LE(high - warm, 256) << "memory grew";
+    CloseWithF12(*program, w);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
