@@ -135,6 +135,34 @@ TEST_F(WindowTest, DisplayGoingAwayEndsWithAClearMessage)
     EXPECT_NE(program.Stderr().find("lost the connection to the display"), std::string::npos) << program.Stderr();
 }
 
+// With the pointer on another screen its position cannot be read: each tick fails.
+// One error box shows at a time, and once the pointer is back and the box dismissed
+// the program goes on.
+TEST_F(WindowTest, TickFailureShowsOneBoxAndTheProgramGoesOn)
+{
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    Xdotool("mousemove --screen 1 100 100");
+    const Window box = ErrorBox();
+    ASSERT_NE(box, 0u) << program->Stderr();
+    SleepMs(500);
+    EXPECT_EQ(CountWindowsByName("reveal"), 1) << "error boxes stacked";
+    EXPECT_NE(program->Stderr().find("XQueryPointer failed"), std::string::npos) << program->Stderr();
+    MovePointer(0, 0);
+    Dismiss(box);
+    EXPECT_TRUE(Eventually(1000, [] { return CountWindowsByName("reveal") == 0; }));
+    // Ticks run again: the brush reveals B under the pointer.
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + 255, oy + 142);
+    EXPECT_TRUE(Eventually(1000, [&] {
+        return Capture(w).At(255, 142) == Blend(A().At(255, 142), B().At(255, 142), 255);
+    })) << "no tick after the box";
+    EXPECT_EQ(CountWindowsByName("reveal"), 0);
+    CloseWithF12(*program, w);
+}
+
 TEST_F(WindowTest, NoDisplayEndsWithExitCodeOne)
 {
     Program program(REVEAL_EXE, false);

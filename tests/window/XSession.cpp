@@ -46,8 +46,9 @@ void XvfbEnvironment::SetUp()
         dup2(null, 2);
         // -noreset: the server would otherwise reset, and recentre the pointer, each
         // time its last client goes.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-noreset", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        // A small second screen lets a test take the pointer where the program cannot read it.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-screen", "1", "320x240x24",
+               "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -325,6 +326,26 @@ Window FindByName(Display* d, Window w, const std::string& title)
 
 } // namespace
 
+int CountWindowsNamed(Display* d, Window w, const std::string& title)
+{
+    XWindowAttributes a;
+    int count = WindowTitle(w, "WM_NAME") == title && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; ++i)
+            count += CountWindowsNamed(d, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return count;
+}
+
+int CountWindowsByName(const std::string& Title)
+{
+    return CountWindowsNamed(XvfbEnvironment::X(), DefaultRootWindow(XvfbEnvironment::X()), Title);
+}
+
 Window FindWindowByName(const std::string& Title, int Ms)
 {
     Window w = 0;
@@ -388,7 +409,8 @@ void Focus(Window W)
     Xdotool("windowfocus --sync " + std::to_string(W));
 }
 
-WindowManager::WindowManager() : FPid(fork())
+WindowManager::WindowManager()
+    : FPid(fork())
 {
     if (FPid == 0) {
         const int null = open("/dev/null", O_WRONLY);

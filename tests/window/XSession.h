@@ -60,6 +60,8 @@ private:
 
 // Top-level (mapped) window named Title, 0 if none within Ms.
 Window FindWindowByName(const std::string& Title, int Ms);
+// How many mapped windows named Title there are now.
+int CountWindowsByName(const std::string& Title);
 // Whether the pointer image at the pointer's position shows any pixel.
 bool PointerVisible();
 // What a window manager sends when the user closes a window.
