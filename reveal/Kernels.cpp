@@ -64,13 +64,19 @@ void StampSSE2(const std::uint8_t* brush, std::uint8_t* reveal, int count)
     StampPlain(brush + i * 4, reveal + i * 4, count - i);
 }
 
-// Two pixels widened to 16 bits: (A x (255 - m) + B x m) >> 8 in every lane; the
-// masks are spread from lanes 3 and 7 to their pixel's four lanes.
-inline __m128i Blend16(__m128i a, __m128i b)
+// Four pixels at once in 16-bit lanes without widening: the even bytes (blue, red)
+// and the odd bytes (green, mask) of each pixel make two lanes each. The odd result's
+// high lane is not a colour; it lands in the view's byte 3, which nothing reads.
+inline __m128i BlendEvenOdd(__m128i a, __m128i b)
 {
-    const __m128i m = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xFF), 0xFF);
-    const __m128i n = _mm_sub_epi16(_mm_set1_epi16(255), m);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, n), _mm_mullo_epi16(b, m)), 8);
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i m = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(b, 8), 0xF5), 0xF5);
+    const __m128i n = _mm_sub_epi16(low, m);
+    const __m128i even = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, low), n), _mm_mullo_epi16(_mm_and_si128(b, low), m)), 8);
+    const __m128i odd =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(a, 8), n), _mm_mullo_epi16(_mm_srli_epi16(b, 8), m));
+    return _mm_or_si128(even, _mm_andnot_si128(low, odd));
 }
 
 TBlendResult BlendSSE2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v, int count)
@@ -79,32 +85,43 @@ TBlendResult BlendSSE2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v, 
     const __m128i maskBytes = _mm_set1_epi32(int(0xFF000000u));
     const __m128i fade = _mm_set1_epi32(int(Fade << 24));
     TBlendResult r;
+    int first = -1, last = -1;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         __m128i* pb = reinterpret_cast<__m128i*>(b + i * 4);
         const __m128i vb = _mm_loadu_si128(pb);
         const __m128i idle = _mm_cmpeq_epi32(_mm_and_si128(vb, maskBytes), zero);
-        if (_mm_movemask_epi8(idle) == 0xFFFF)
+        const int idleBits = _mm_movemask_epi8(idle);
+        if (idleBits == 0xFFFF)
             continue;
-        r.Blended = true;
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i * 4));
+        // The span kept is where masks were non-zero before this fade: a superset of
+        // where they still are, which the next tick trims.
+        if (first < 0)
+            first = i;
+        last = i + 4;
+        const __m128i blended = BlendEvenOdd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i * 4)), vb);
         __m128i* pv = reinterpret_cast<__m128i*>(v + i * 4);
-        const __m128i lo = Blend16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
-        const __m128i hi = Blend16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
-        // Idle pixels keep their view; byte 3 of the view is never written.
-        const __m128i keep = _mm_or_si128(idle, maskBytes);
-        const __m128i blended = _mm_packus_epi16(lo, hi);
-        _mm_storeu_si128(pv, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(pv)), _mm_andnot_si128(keep, blended)));
-        const __m128i faded = _mm_subs_epu8(vb, fade);
-        _mm_storeu_si128(pb, faded);
-        const __m128i rest = _mm_cmpeq_epi32(_mm_and_si128(faded, maskBytes), zero);
-        if (_mm_movemask_epi8(rest) != 0xFFFF) {
-            if (r.Last <= r.First)
-                r.First = i;
-            r.Last = i + 4;
-        }
+        if (idleBits == 0)
+            _mm_storeu_si128(pv, blended);
+        else // idle pixels keep their view
+            _mm_storeu_si128(pv,
+                             _mm_or_si128(_mm_and_si128(idle, _mm_loadu_si128(pv)), _mm_andnot_si128(idle, blended)));
+        _mm_storeu_si128(pb, _mm_subs_epu8(vb, fade));
     }
-    BlendTail(a, b, v, i, count, r);
+    if (first >= 0) {
+        r.Blended = true;
+        r.First = first;
+        r.Last = last;
+    }
+    TBlendResult tail;
+    BlendTail(a, b, v, i, count, tail);
+    if (tail.Blended)
+        r.Blended = true;
+    if (tail.Last > tail.First) {
+        if (r.Last <= r.First)
+            r.First = tail.First;
+        r.Last = tail.Last;
+    }
     return r;
 }
 
@@ -116,6 +133,9 @@ __attribute__((target("avx2"))) void StampAVX2(const std::uint8_t* brush, std::u
         __m256i* r = reinterpret_cast<__m256i*>(reveal + i * 4);
         _mm256_storeu_si256(r, _mm256_adds_epu8(_mm256_loadu_si256(r), d));
     }
+    // Clean upper halves before the 128-bit code, or every SSE instruction there pays
+    // for the mixed state.
+    _mm256_zeroupper();
     StampSSE2(brush + i * 4, reveal + i * 4, count - i);
 }
 
@@ -171,6 +191,7 @@ __attribute__((target("avx2"))) TBlendResult BlendAVX2(const std::uint8_t* a, st
         r.First = first;
         r.Last = last;
     }
+    _mm256_zeroupper();
     TBlendResult tail = BlendSSE2(a + i * 4, b + i * 4, v + i * 4, count - i);
     if (tail.Blended)
         r.Blended = true;
