@@ -347,14 +347,14 @@ TEST_F(WindowTest, DISABLED_RecordSweep)
 
 namespace {
 
+// The scheduler's own count of the time the process ran, in nanoseconds: precise even
+// for a process that wakes 100 times a second, which tick-sampled figures are not.
 double CpuSeconds(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    for (int i = 1; i <= 13 && stat >> field; ++i) { }
-    long utime = 0, stime = 0;
-    stat >> utime >> stime;
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    schedstat >> ns;
+    return ns / 1e9;
 }
 
 long PeakKiB(pid_t pid)
