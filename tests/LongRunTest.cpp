@@ -4,23 +4,17 @@
 
 #include "reveal/Brush.h"
 #include "reveal/Reveal.h"
+#include "tests/ProcStatus.h"
 
 #include <cstdio>
 #include <fstream>
 #include <random>
 
 namespace {
-
 long PeakKiB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    return ProcStatusKiB("self", "VmHWM");
 }
-
 } // namespace
 
 TEST(LongRun, DISABLED_MillionTicksKeepMemoryFlat)

@@ -104,25 +104,11 @@ TEST_F(WindowTest, DamagedWindowDescriptionEndsWithExitCodeOne)
 TEST_F(WindowTest, DisplayGoingAwayEndsWithAClearMessage)
 {
     // A second X server of its own, so the test's own one stays up.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t server = fork();
-    if (server == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty());
+    std::string display;
+    const pid_t server = StartXvfb({"800x600x24"}, &display);
+    ASSERT_FALSE(display.empty());
     const std::string ours = getenv("DISPLAY");
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
     Program program(REVEAL_EXE);
     setenv("DISPLAY", ours.c_str(), 1);
     SleepMs(700);

@@ -1,6 +1,7 @@
 // The program in a real X window: started, looked at, driven and closed as a person
 // would, each pixel compared with values computed here from the two JPEG files.
 #include "WindowFixture.h"
+#include "tests/ProcStatus.h"
 
 #include <X11/Xutil.h>
 
@@ -142,15 +143,9 @@ TEST_F(WindowTest, UnderAWindowManagerTheFrameIsCentredAndTheSizeFixed)
     long frame[4] = {};
     ASSERT_TRUE(wm.FrameExtents(w, frame));
     EXPECT_GT(frame[2], 0) << "openbox gives the window a title bar";
-    const long outerW = PictureW + frame[0] + frame[1], outerH = PictureH + frame[2] + frame[3];
     int x = 0, y = 0;
-    EXPECT_TRUE(Eventually(1000,
-                           [&] {
-                               ClientOrigin(w, &x, &y);
-                               return x == (1920 - outerW) / 2 + frame[0] && y == (1080 - outerH) / 2 + frame[2];
-                           }))
-        << "want " << (1920 - outerW) / 2 + frame[0] << "," << (1080 - outerH) / 2 + frame[2] << "; client at " << x
-        << "," << y << " with frame " << frame[0] << "," << frame[1] << "," << frame[2] << "," << frame[3];
+    EXPECT_TRUE(SettlesCentred(w, frame, &x, &y)) << "client at " << x << "," << y << " with frame " << frame[0] << ","
+                                                  << frame[1] << "," << frame[2] << "," << frame[3];
 
     Xdotool("windowsize " + std::to_string(w) + " 700 400");
     SleepMs(200);
@@ -174,10 +169,7 @@ TEST_F(WindowTest, PointerIsHiddenOverTheClientAreaOnly)
     ASSERT_TRUE(wm.FrameExtents(w, frame));
     // The window is centred once its frame is known; wait for it to settle there.
     int ox = 0, oy = 0;
-    ASSERT_TRUE(Eventually(1000, [&] {
-        ClientOrigin(w, &ox, &oy);
-        return ox == (1920 - PictureW - frame[0] - frame[1]) / 2 + frame[0];
-    }));
+    ASSERT_TRUE(SettlesCentred(w, frame, &ox, &oy));
     MovePointer(ox + 100, oy + 100);
     EXPECT_TRUE(Eventually(1000, [] { return !PointerVisible(); })) << "over the client area";
     MovePointer(ox + 100, oy - int(frame[2]) / 2);
@@ -359,12 +351,7 @@ double CpuSeconds(pid_t pid)
 
 long PeakKiB(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    return ProcStatusKiB(std::to_string(pid), "VmHWM");
 }
 
 } // namespace
@@ -441,22 +428,15 @@ TEST_F(WindowTest, DISABLED_LongSweepKeepsMemoryFlat)
         XFlush(d);
         SleepMs(10);
         if (i % 3000 == 2999) { // about every 30 s
-            std::ifstream status("/proc/" + std::to_string(program->Pid()) + "/status");
-            std::string line;
-            while (std::getline(status, line))
-                if (line.rfind("VmRSS:", 0) == 0) {
-                    const long rss = std::stol(line.substr(6));
-                    if (warm < 0)
-                        warm = rss;
-                    low = std::min(low, rss);
-                    high = std::max(high, rss);
-                    std::printf(
-                        "%3d s: resident %ld KiB\n",
-                        int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-                                .count()),
-                        rss);
-                    std::fflush(stdout);
-                }
+            const long rss = ProcStatusKiB(std::to_string(program->Pid()), "VmRSS");
+            if (warm < 0)
+                warm = rss;
+            low = std::min(low, rss);
+            high = std::max(high, rss);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            std::printf("%3d s: resident %ld KiB\n",
+                        int(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()), rss);
+            std::fflush(stdout);
             ASSERT_EQ(FindWindowByName("reveal", 0), 0u) << "an error box is up: " << program->Stderr();
         }
     }

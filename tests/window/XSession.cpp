@@ -33,22 +33,28 @@ void SleepMs(int Ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
-void XvfbEnvironment::SetUp()
+pid_t StartXvfb(const std::vector<std::string>& Screens, std::string* Display)
 {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    FServer = fork();
-    ASSERT_GE(FServer, 0);
-    if (FServer == 0) {
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t server = fork();
+    if (server == 0) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
+        // -displayfd: the server picks a free display and writes its number there.
+        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1])};
+        for (size_t i = 0; i < Screens.size(); ++i)
+            args.insert(args.end(), {"-screen", std::to_string(i), Screens[i]});
         // -noreset: the server would otherwise reset, and recentre the pointer, each
         // time its last client goes.
-        // A small second screen lets a test take the pointer where the program cannot read it.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-screen", "1", "320x240x24",
-               "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        args.insert(args.end(), {"-noreset", "-nolisten", "tcp"});
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -57,8 +63,17 @@ void XvfbEnvironment::SetUp()
     while (read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    *Display = number.empty() ? "" : ":" + number;
+    return server;
+}
+
+void XvfbEnvironment::SetUp()
+{
+    // A small second screen lets a test take the pointer where the program cannot read it.
+    std::string display;
+    FServer = StartXvfb({"1920x1080x24", "320x240x24"}, &display);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display.c_str(), 1);
     TheDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(TheDisplay, nullptr);
     XSetErrorHandler(IgnoreXErrors);
@@ -206,22 +221,39 @@ bool WindowPid(Display* d, Window w, pid_t* pid)
     return true;
 }
 
-Window FindByPid(Display* d, Window w, pid_t pid)
+bool Viewable(Display* d, Window w)
 {
-    pid_t found = 0;
     XWindowAttributes a;
-    if (WindowPid(d, w, &found) && found == pid && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
-        return w;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// Visits W and every window below it, depth first, until Visit returns true.
+template <class F> bool WalkWindows(Display* d, Window w, F Visit)
+{
+    if (Visit(w))
+        return true;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(d, w, &root, &parent, &children, &n))
-        return 0;
-    Window result = 0;
-    for (unsigned i = 0; i < n && !result; ++i)
-        result = FindByPid(d, children[i], pid);
+        return false;
+    bool done = false;
+    for (unsigned i = 0; i < n && !done; ++i)
+        done = WalkWindows(d, children[i], Visit);
     if (children)
         XFree(children);
-    return result;
+    return done;
+}
+
+Window FindByPid(Display* d, pid_t pid)
+{
+    Window found = 0;
+    WalkWindows(d, DefaultRootWindow(d), [&](Window w) {
+        pid_t owner = 0;
+        if (WindowPid(d, w, &owner) && owner == pid && Viewable(d, w))
+            found = w;
+        return found != 0;
+    });
+    return found;
 }
 
 } // namespace
@@ -230,7 +262,7 @@ Window Program::FindWindow(int Ms)
 {
     Window w = 0;
     Eventually(Ms, [&] {
-        w = FindByPid(XvfbEnvironment::X(), DefaultRootWindow(XvfbEnvironment::X()), FPid);
+        w = FindByPid(XvfbEnvironment::X(), FPid);
         return w != 0;
     });
     return w;
@@ -305,55 +337,30 @@ std::string WindowTitle(Window W, const char* Property)
     return title;
 }
 
-namespace {
-
-Window FindByName(Display* d, Window w, const std::string& title)
-{
-    XWindowAttributes a;
-    if (WindowTitle(w, "WM_NAME") == title && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
-        return w;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &n))
-        return 0;
-    Window result = 0;
-    for (unsigned i = 0; i < n && !result; ++i)
-        result = FindByName(d, children[i], title);
-    if (children)
-        XFree(children);
-    return result;
-}
-
-} // namespace
-
-int CountWindowsNamed(Display* d, Window w, const std::string& title)
-{
-    XWindowAttributes a;
-    int count = WindowTitle(w, "WM_NAME") == title && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n; ++i)
-            count += CountWindowsNamed(d, children[i], title);
-        if (children)
-            XFree(children);
-    }
-    return count;
-}
-
 int CountWindowsByName(const std::string& Title)
 {
-    return CountWindowsNamed(XvfbEnvironment::X(), DefaultRootWindow(XvfbEnvironment::X()), Title);
+    Display* d = XvfbEnvironment::X();
+    int count = 0;
+    WalkWindows(d, DefaultRootWindow(d), [&](Window w) {
+        count += WindowTitle(w, "WM_NAME") == Title && Viewable(d, w);
+        return false;
+    });
+    return count;
 }
 
 Window FindWindowByName(const std::string& Title, int Ms)
 {
-    Window w = 0;
+    Display* d = XvfbEnvironment::X();
+    Window found = 0;
     Eventually(Ms, [&] {
-        w = FindByName(XvfbEnvironment::X(), DefaultRootWindow(XvfbEnvironment::X()), Title);
-        return w != 0;
+        WalkWindows(d, DefaultRootWindow(d), [&](Window w) {
+            if (WindowTitle(w, "WM_NAME") == Title && Viewable(d, w))
+                found = w;
+            return found != 0;
+        });
+        return found != 0;
     });
-    return w;
+    return found;
 }
 
 bool PointerVisible()
@@ -489,4 +496,13 @@ int IconSize(Window W)
     if (data)
         XFree(data);
     return width;
+}
+
+bool SettlesCentred(Window W, const long Frame[4], int* X, int* Y)
+{
+    const long outerW = 510 + Frame[0] + Frame[1], outerH = 285 + Frame[2] + Frame[3];
+    return Eventually(1000, [&] {
+        ClientOrigin(W, X, Y);
+        return *X == (1920 - outerW) / 2 + Frame[0] && *Y == (1080 - outerH) / 2 + Frame[2];
+    });
 }

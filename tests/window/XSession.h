@@ -12,6 +12,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// Starts an Xvfb with the given screens ("WxHxD" each) on a free display; returns its
+// process and sets Display (":N"), empty when it did not start.
+pid_t StartXvfb(const std::vector<std::string>& Screens, std::string* Display);
+
 // One Xvfb for the whole test process, 1920 x 1080 x 24, on a free display.
 class XvfbEnvironment : public ::testing::Environment {
 public:
@@ -60,6 +64,9 @@ private:
 
 // Top-level (mapped) window named Title, 0 if none within Ms.
 Window FindWindowByName(const std::string& Title, int Ms);
+// Waits until W's client area sits where a window framed by Frame (left, right, top,
+// bottom) is centred on the 1920 x 1080 screen; the origin found is left in X and Y.
+bool SettlesCentred(Window W, const long Frame[4], int* X, int* Y);
 // How many mapped windows named Title there are now.
 int CountWindowsByName(const std::string& Title);
 // Whether the pointer image at the pointer's position shows any pixel.
