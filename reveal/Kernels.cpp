@@ -156,49 +156,60 @@ __attribute__((target("avx2"))) inline __m256i BlendEvenOdd(__m256i a, __m256i b
     return _mm256_or_si256(even, _mm256_andnot_si256(low, odd));
 }
 
-__attribute__((target("avx2"))) TBlendResult BlendAVX2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v,
-                                                       int count)
+// One chunk of eight pixels, or of the Lanes (1 to 8) first of them at a row's end,
+// where masked loads and stores keep the rest of memory untouched.
+__attribute__((target("avx2"))) inline void BlendChunkAVX2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v,
+                                                           int i, int lanes, int& first, int& last)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i maskBytes = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i fade = _mm256_set1_epi32(int(Fade << 24));
-    TBlendResult r;
-    int first = -1, last = -1;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256i* pb = reinterpret_cast<__m256i*>(b + i * 4);
-        const __m256i vb = _mm256_loadu_si256(pb);
-        const __m256i idle = _mm256_cmpeq_epi32(_mm256_and_si256(vb, maskBytes), zero);
-        const int idleBits = _mm256_movemask_epi8(idle);
-        if (idleBits == -1)
-            continue;
-        // The span kept is where masks were non-zero before this fade: a superset of
-        // where they still are, which the next tick trims.
-        if (first < 0)
-            first = i;
-        last = i + 8;
-        const __m256i blended = BlendEvenOdd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 4)), vb);
-        __m256i* pv = reinterpret_cast<__m256i*>(v + i * 4);
+    const bool whole = lanes == 8;
+    const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* pb = reinterpret_cast<__m256i*>(b + i * 4);
+    auto* pv = reinterpret_cast<__m256i*>(v + i * 4);
+    const auto* pa = reinterpret_cast<const __m256i*>(a + i * 4);
+    const __m256i vb = whole ? _mm256_loadu_si256(pb) : _mm256_maskload_epi32(reinterpret_cast<const int*>(pb), in);
+    const __m256i idle = _mm256_cmpeq_epi32(_mm256_and_si256(vb, maskBytes), zero);
+    const int idleBits = _mm256_movemask_epi8(idle);
+    if (idleBits == -1)
+        return;
+    // The span kept is where masks were non-zero before this fade: a superset of where
+    // they still are, which the next tick trims.
+    if (first < 0)
+        first = i;
+    last = i + lanes;
+    const __m256i va = whole ? _mm256_loadu_si256(pa) : _mm256_maskload_epi32(reinterpret_cast<const int*>(pa), in);
+    const __m256i blended = BlendEvenOdd(va, vb);
+    const __m256i faded = _mm256_subs_epu8(vb, fade);
+    if (whole) {
         if (idleBits == 0)
             _mm256_storeu_si256(pv, blended);
         else // idle pixels keep their view
             _mm256_storeu_si256(pv, _mm256_or_si256(_mm256_and_si256(idle, _mm256_loadu_si256(pv)),
                                                     _mm256_andnot_si256(idle, blended)));
-        _mm256_storeu_si256(pb, _mm256_subs_epu8(vb, fade));
+        _mm256_storeu_si256(pb, faded);
+    } else {
+        // Only lanes that are in the row and not idle are written.
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pv), _mm256_andnot_si256(idle, in), blended);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pb), in, faded);
     }
+}
+
+__attribute__((target("avx2"))) TBlendResult BlendAVX2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v,
+                                                       int count)
+{
+    int first = -1, last = -1;
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        BlendChunkAVX2(a, b, v, i, 8, first, last);
+    if (i < count)
+        BlendChunkAVX2(a, b, v, i, count - i, first, last);
+    TBlendResult r;
     if (first >= 0) {
         r.Blended = true;
         r.First = first;
         r.Last = last;
-    }
-    _mm256_zeroupper();
-    TBlendResult tail = BlendSSE2(a + i * 4, b + i * 4, v + i * 4, count - i);
-    if (tail.Blended)
-        r.Blended = true;
-    if (tail.Last > tail.First) {
-        if (r.Last <= r.First)
-            r.First = i + tail.First;
-        r.Last = i + tail.Last;
     }
     return r;
 }
