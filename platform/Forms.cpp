@@ -529,26 +529,36 @@ void TForm::WaitForFrame(SDL_Window* Window, int* Top, int* Left, int* Bottom, i
     }
 }
 
+// Centres the whole window, frame included, on the primary display, for a frame of
+// the given widths.
+void TForm::Centre(int Top, int LeftFrame, int Bottom, int RightFrame)
+{
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) != 0)
+        RaiseSDL("SDL_GetDisplayBounds");
+    const int outerW = FClientWidth + LeftFrame + RightFrame, outerH = FClientHeight + Top + Bottom;
+    Left = Max((screen.w - outerW) / 2, 0);
+    this->Top = Max((screen.h - outerH) / 2, 0);
+    SDL_SetWindowPosition(FWindow->Window, screen.x + Left + LeftFrame, screen.y + this->Top + Top);
+}
+
 void TForm::Show()
 {
     if (OnShow)
         OnShow(this);
     SDL_Window* window = FWindow->Window;
     SDL_SetWindowSize(window, FClientWidth, FClientHeight);
+    // Placed before it is mapped, so it never shows at its design position; a window
+    // manager's frame is known only afterwards, and then the whole frame is centred.
+    if (Position == poScreenCenter)
+        Centre(0, 0, 0, 0);
     SDL_ShowWindow(window);
     FShown = true;
     if (Position == poScreenCenter) {
-        // The whole window, frame included, is centred on the primary display; the
-        // frame is known only once the window manager has framed the window.
-        SDL_Rect screen;
-        if (SDL_GetDisplayBounds(0, &screen) != 0)
-            RaiseSDL("SDL_GetDisplayBounds");
         int top = 0, left = 0, bottom = 0, right = 0;
         WaitForFrame(window, &top, &left, &bottom, &right);
-        const int outerW = FClientWidth + left + right, outerH = FClientHeight + top + bottom;
-        Left = Max((screen.w - outerW) / 2, 0);
-        Top = Max((screen.h - outerH) / 2, 0);
-        SDL_SetWindowPosition(window, screen.x + Left + left, screen.y + Top + top);
+        if ((top | left | bottom | right) != 0)
+            Centre(top, left, bottom, right);
     }
     SetCursor(FCursor);
     SDL_RaiseWindow(window);

@@ -69,6 +69,7 @@ private:
     void CreateWindow();
     void SetIcon();
     void Show();
+    void Centre(int Top, int LeftFrame, int Bottom, int RightFrame);
     void WaitForFrame(struct SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right);
     void Paint();
     void KeyUp(Word Key, TShiftState Shift);
