@@ -105,6 +105,23 @@ INSTANTIATE_TEST_SUITE_P(Positions, RestingPointer,
 
 // --- window ---------------------------------------------------------------------------
 
+namespace {
+
+// Starts the program under a running openbox and reads the frame it was given
+// (left, right, top, bottom); W stays 0 when either failed.
+std::unique_ptr<Program> StartFramed(WindowManager& wm, Window* W, long Frame[4])
+{
+    EXPECT_TRUE(wm.Running());
+    auto program = WindowTest::Start(W);
+    if (*W != 0 && !wm.FrameExtents(*W, Frame)) {
+        ADD_FAILURE() << "no frame extents from the window manager";
+        *W = 0;
+    }
+    return program;
+}
+
+} // namespace
+
 TEST_F(WindowTest, OpensCentredAtThePictureSizeWithItsTitle)
 {
     Window w = 0;
@@ -136,12 +153,10 @@ TEST_F(WindowTest, OpensCentredAtThePictureSizeWithItsTitle)
 TEST_F(WindowTest, UnderAWindowManagerTheFrameIsCentredAndTheSizeFixed)
 {
     WindowManager wm;
-    ASSERT_TRUE(wm.Running());
-    Window w = 0;
-    auto program = Start(&w);
-    ASSERT_NE(w, 0u);
     long frame[4] = {};
-    ASSERT_TRUE(wm.FrameExtents(w, frame));
+    Window w = 0;
+    auto program = StartFramed(wm, &w, frame);
+    ASSERT_NE(w, 0u);
     EXPECT_GT(frame[2], 0) << "openbox gives the window a title bar";
     int x = 0, y = 0;
     EXPECT_TRUE(SettlesCentred(w, frame, &x, &y)) << "client at " << x << "," << y << " with frame " << frame[0] << ","
@@ -161,12 +176,10 @@ TEST_F(WindowTest, UnderAWindowManagerTheFrameIsCentredAndTheSizeFixed)
 TEST_F(WindowTest, PointerIsHiddenOverTheClientAreaOnly)
 {
     WindowManager wm;
-    ASSERT_TRUE(wm.Running());
-    Window w = 0;
-    auto program = Start(&w);
-    ASSERT_NE(w, 0u);
     long frame[4] = {};
-    ASSERT_TRUE(wm.FrameExtents(w, frame));
+    Window w = 0;
+    auto program = StartFramed(wm, &w, frame);
+    ASSERT_NE(w, 0u);
     // The window is centred once its frame is known; wait for it to settle there.
     int ox = 0, oy = 0;
     ASSERT_TRUE(SettlesCentred(w, frame, &ox, &oy));
