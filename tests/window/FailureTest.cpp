@@ -13,7 +13,7 @@ namespace {
 // The error box: a window titled with the application title, the file name "reveal".
 Window ErrorBox()
 {
-    return FindWindowByName("reveal", 5000);
+    return FindWindowByName("reveal", Patience);
 }
 
 void Dismiss(Window box)
@@ -25,7 +25,7 @@ void Dismiss(Window box)
 // drawn by ticks, and a clean close.
 void ExpectDesignWindowThenClose(Program& program)
 {
-    const Window w = program.FindWindow(5000);
+    const Window w = program.FindWindow(Patience);
     ASSERT_NE(w, 0u) << program.Stderr();
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(XvfbEnvironment::X(), w, &a));
@@ -34,7 +34,7 @@ void ExpectDesignWindowThenClose(Program& program)
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
     MovePointer(ox + 100, oy + 40);
-    EXPECT_TRUE(Eventually(500, [] { return PointerVisible(); })) << "the pointer stays over a failed window";
+    EXPECT_TRUE(Eventually(Patience, [] { return PointerVisible(); })) << "the pointer stays over a failed window";
     SleepMs(200);
     const Screenshot shot = Capture(w);
     for (int y = 0; y < shot.height; ++y)
@@ -51,7 +51,7 @@ TEST_F(WindowTest, CorruptPictureReportsTheLibraryErrorAndOpensEmpty)
     Program program(REVEAL_CORRUPT_EXE);
     const Window box = ErrorBox();
     ASSERT_NE(box, 0u) << program.Stderr();
-    EXPECT_TRUE(Eventually(1000, [&] {
+    EXPECT_TRUE(Eventually(Patience, [&] {
         return program.Stderr().find("JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE)) != std::string::npos;
     })) << program.Stderr();
     EXPECT_EQ(program.FindWindow(300), 0u) << "the window shows only after the box is dismissed";
@@ -65,7 +65,7 @@ TEST_F(WindowTest, PicturesOfDifferentSizesAreRefusedNamingBoth)
     Program program(REVEAL_SIZES_EXE);
     const Window box = ErrorBox();
     ASSERT_NE(box, 0u) << program.Stderr();
-    EXPECT_TRUE(Eventually(1000, [&] {
+    EXPECT_TRUE(Eventually(Patience, [&] {
         const std::string err = program.Stderr();
         return err.find("510 x 285") != std::string::npos && err.find("300 x 200") != std::string::npos;
     })) << program.Stderr();
@@ -80,7 +80,7 @@ TEST_F(WindowTest, PictureCutAfterItsHeaderOpensAtFullSizeWithoutError)
     ASSERT_NE(w, 0u);
     const Picture truncated = DecodeJpegFile(TRUNCATED_PICTURE);
     std::string difference;
-    EXPECT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference, truncated, B()); })) << difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference, truncated, B()); })) << difference;
     EXPECT_EQ(program->Stderr(), "");
     CloseWithF12(*program, w);
 }
@@ -91,13 +91,13 @@ TEST_F(WindowTest, DamagedWindowDescriptionEndsWithExitCodeOne)
     Program program(REVEAL_DAMAGED_EXE);
     const Window box = ErrorBox();
     ASSERT_NE(box, 0u) << "the last-resort box; stderr: " << program.Stderr();
-    EXPECT_TRUE(Eventually(1000, [&] {
+    EXPECT_TRUE(Eventually(Patience, [&] {
         return program.Stderr().find("Stored window description is damaged") != std::string::npos;
     })) << program.Stderr();
     EXPECT_EQ(program.FindWindow(200), 0u);
     Dismiss(box);
     int code = -1;
-    ASSERT_TRUE(program.WaitExit(2000, &code));
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
     EXPECT_EQ(code, 1);
 }
 
@@ -116,7 +116,7 @@ TEST_F(WindowTest, DisplayGoingAwayEndsWithAClearMessage)
     ASSERT_FALSE(program.WaitExit(0, &code)) << "ended early: " << program.Stderr();
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
-    ASSERT_TRUE(program.WaitExit(3000, &code)) << "still running with no display";
+    ASSERT_TRUE(program.WaitExit(Patience, &code)) << "still running with no display";
     EXPECT_NE(code, 0);
     EXPECT_NE(program.Stderr().find("lost the connection to the display"), std::string::npos) << program.Stderr();
 }
@@ -137,12 +137,12 @@ TEST_F(WindowTest, TickFailureShowsOneBoxAndTheProgramGoesOn)
     EXPECT_NE(program->Stderr().find("XQueryPointer failed"), std::string::npos) << program->Stderr();
     MovePointer(0, 0);
     Dismiss(box);
-    EXPECT_TRUE(Eventually(1000, [] { return CountWindowsByName("reveal") == 0; }));
+    EXPECT_TRUE(Eventually(Patience, [] { return CountWindowsByName("reveal") == 0; }));
     // Ticks run again: the brush reveals B under the pointer.
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
     MovePointer(ox + 255, oy + 142);
-    EXPECT_TRUE(Eventually(1000, [&] {
+    EXPECT_TRUE(Eventually(Patience, [&] {
         return Capture(w).At(255, 142) == Blend(A().At(255, 142), B().At(255, 142), 255);
     })) << "no tick after the box";
     EXPECT_EQ(CountWindowsByName("reveal"), 0);
@@ -153,7 +153,7 @@ TEST_F(WindowTest, NoDisplayEndsWithExitCodeOne)
 {
     Program program(REVEAL_EXE, false);
     int code = -1;
-    ASSERT_TRUE(program.WaitExit(5000, &code));
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
     EXPECT_EQ(code, 1);
     EXPECT_NE(program.Stderr().find("reveal: Cannot open a display"), std::string::npos) << program.Stderr();
 }

@@ -26,7 +26,7 @@ struct WindowTest : ::testing::Test {
     {
         MovePointer(0, 0);
         auto program = std::make_unique<Program>(Exe);
-        *W = program->FindWindow(5000);
+        *W = program->FindWindow(Patience);
         EXPECT_NE(*W, 0u) << "no window; stderr: " << program->Stderr();
         return program;
     }
@@ -35,7 +35,7 @@ struct WindowTest : ::testing::Test {
     {
         Xdotool("key --window " + std::to_string(W) + " F12");
         int code = -1;
-        ASSERT_TRUE(program.WaitExit(1000, &code)) << "still running a second after F12";
+        ASSERT_TRUE(program.WaitExit(Patience, &code)) << "still running after F12";
         EXPECT_EQ(code, 0) << program.Stderr();
     }
 

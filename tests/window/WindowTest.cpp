@@ -22,7 +22,7 @@ TEST_F(WindowTest, ShowsTheFirstTickBlendOfBothPictures)
     auto program = Start(&w);
     ASSERT_NE(w, 0u);
     std::string difference;
-    EXPECT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
     CloseWithF12(*program, w);
 }
 
@@ -62,7 +62,7 @@ TEST_P(RestingPointer, RevealsBInTheCoreAndFadesBack)
     auto program = Start(&w);
     ASSERT_NE(w, 0u);
     std::string difference;
-    ASSERT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    ASSERT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
     MovePointer(ox + p.x, oy + p.y);
@@ -184,13 +184,13 @@ TEST_F(WindowTest, PointerIsHiddenOverTheClientAreaOnly)
     int ox = 0, oy = 0;
     ASSERT_TRUE(SettlesCentred(w, frame, &ox, &oy));
     MovePointer(ox + 100, oy + 100);
-    EXPECT_TRUE(Eventually(1000, [] { return !PointerVisible(); })) << "over the client area";
+    EXPECT_TRUE(Eventually(Patience, [] { return !PointerVisible(); })) << "over the client area";
     MovePointer(ox + 100, oy - int(frame[2]) / 2);
-    EXPECT_TRUE(Eventually(1000, [] { return PointerVisible(); })) << "over the title bar";
+    EXPECT_TRUE(Eventually(Patience, [] { return PointerVisible(); })) << "over the title bar";
     MovePointer(10, 10);
-    EXPECT_TRUE(Eventually(1000, [] { return PointerVisible(); })) << "over the desktop";
+    EXPECT_TRUE(Eventually(Patience, [] { return PointerVisible(); })) << "over the desktop";
     MovePointer(ox + PictureW - 1, oy + PictureH - 1);
-    EXPECT_TRUE(Eventually(1000, [] { return !PointerVisible(); })) << "at the client area's last pixel";
+    EXPECT_TRUE(Eventually(Patience, [] { return !PointerVisible(); })) << "at the client area's last pixel";
     CloseWithF12(*program, w);
 }
 
@@ -206,7 +206,7 @@ TEST_F(WindowTest, F12HeldDoesNothingUntilReleased)
     int code = -1;
     EXPECT_FALSE(program->WaitExit(500, &code)) << "closed on F12 pressed";
     Xdotool("keyup --window " + id + " F12");
-    ASSERT_TRUE(program->WaitExit(1000, &code));
+    ASSERT_TRUE(program->WaitExit(Patience, &code));
     EXPECT_EQ(code, 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(WindowTest, F12ReleasedWithModifiersCloses)
         Focus(w);
         Xdotool(std::string("key ") + modifier + "+F12");
         int code = -1;
-        ASSERT_TRUE(program->WaitExit(1000, &code)) << modifier << "+F12 did not close";
+        ASSERT_TRUE(program->WaitExit(Patience, &code)) << modifier << "+F12 did not close";
         EXPECT_EQ(code, 0) << modifier;
     }
 }
@@ -251,7 +251,7 @@ TEST_F(WindowTest, CloseRequestAndAltF4EndTheProgram)
         ASSERT_NE(w, 0u);
         SendCloseRequest(w);
         int code = -1;
-        ASSERT_TRUE(program->WaitExit(1000, &code)) << "WM_DELETE_WINDOW without a window manager";
+        ASSERT_TRUE(program->WaitExit(Patience, &code)) << "WM_DELETE_WINDOW without a window manager";
         EXPECT_EQ(code, 0);
     }
     {
@@ -262,7 +262,7 @@ TEST_F(WindowTest, CloseRequestAndAltF4EndTheProgram)
         Focus(w);
         Xdotool("key alt+F4");
         int code = -1;
-        ASSERT_TRUE(program->WaitExit(1000, &code)) << "Alt+F4 without a window manager";
+        ASSERT_TRUE(program->WaitExit(Patience, &code)) << "Alt+F4 without a window manager";
         EXPECT_EQ(code, 0);
     }
 }
@@ -275,7 +275,7 @@ TEST_F(WindowTest, UnderAWindowManagerAltF4AndCloseEndTheProgram)
         Window w = 0;
         auto program = Start(&w);
         ASSERT_NE(w, 0u);
-        ASSERT_TRUE(Eventually(1000, [&] {
+        ASSERT_TRUE(Eventually(Patience, [&] {
             Window focus;
             int revert;
             XGetInputFocus(XvfbEnvironment::X(), &focus, &revert);
@@ -286,7 +286,7 @@ TEST_F(WindowTest, UnderAWindowManagerAltF4AndCloseEndTheProgram)
         else
             SendCloseRequest(w);
         int code = -1;
-        ASSERT_TRUE(program->WaitExit(1000, &code)) << (altF4 ? "Alt+F4" : "close request");
+        ASSERT_TRUE(program->WaitExit(Patience, &code)) << (altF4 ? "Alt+F4" : "close request");
         EXPECT_EQ(code, 0) << program->Stderr();
     }
 }
@@ -299,13 +299,13 @@ TEST_F(WindowTest, CoveredAndUncoveredItShowsTheViewAgain)
     auto program = Start(&w);
     ASSERT_NE(w, 0u);
     std::string difference;
-    ASSERT_TRUE(Eventually(2000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    ASSERT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
     const Window cover = CreateCover(ox - 10, oy - 10, PictureW + 20, PictureH + 20);
     SleepMs(200);
     DestroyWindow(cover);
-    EXPECT_TRUE(Eventually(1000, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
     CloseWithF12(*program, w);
 }
 

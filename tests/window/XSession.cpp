@@ -279,7 +279,7 @@ void MovePointer(int X, int Y)
     // Not --sync: xdotool then waits long when the pointer is already there.
     Xdotool("mousemove " + std::to_string(X) + " " + std::to_string(Y));
     Display* d = XvfbEnvironment::X();
-    EXPECT_TRUE(Eventually(2000,
+    EXPECT_TRUE(Eventually(Patience,
                            [&] {
                                Window root, child;
                                int rx = -1, ry = -1, wx, wy;
@@ -416,6 +416,55 @@ void Focus(Window W)
     Xdotool("windowfocus --sync " + std::to_string(W));
 }
 
+namespace {
+
+bool Announced(Display* d)
+{
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       items == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// openbox announces itself before it is ready, and drops the map requests it gets
+// until it is (on a cold machine it builds the font cache first, for seconds): it
+// counts as started once a window of ours, mapped again every half second, is framed.
+bool FramesWindows(Display* d)
+{
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    int polls = 0;
+    const bool framed = Eventually(Patience, [&] {
+        if (polls++ % 25 == 0) {
+            XUnmapWindow(d, probe);
+            XMapWindow(d, probe);
+            XSync(d, False);
+        }
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(d, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                                              &after, &data) == Success &&
+                           items == 4;
+        if (data)
+            XFree(data);
+        return found;
+    });
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return framed;
+}
+
+} // namespace
+
 WindowManager::WindowManager()
     : FPid(fork())
 {
@@ -427,19 +476,7 @@ WindowManager::WindowManager()
         _exit(127);
     }
     Display* d = XvfbEnvironment::X();
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool up = Eventually(5000, [&] {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                              &items, &after, &data) == Success &&
-                           items == 1;
-        if (data)
-            XFree(data);
-        return found;
-    });
+    const bool up = Eventually(Patience, [&] { return Announced(d); }) && FramesWindows(d);
     if (!up) {
         ADD_FAILURE() << "openbox did not start";
         kill(FPid, SIGKILL);
@@ -464,7 +501,7 @@ bool WindowManager::FrameExtents(Window W, long Extents[4])
 {
     Display* d = XvfbEnvironment::X();
     const Atom atom = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-    return Eventually(2000, [&] {
+    return Eventually(Patience, [&] {
         Atom type;
         int format;
         unsigned long items, after;
@@ -501,7 +538,7 @@ int IconSize(Window W)
 bool SettlesCentred(Window W, const long Frame[4], int* X, int* Y)
 {
     const long outerW = 510 + Frame[0] + Frame[1], outerH = 285 + Frame[2] + Frame[3];
-    return Eventually(1000, [&] {
+    return Eventually(Patience, [&] {
         ClientOrigin(W, X, Y);
         return *X == (1920 - outerW) / 2 + Frame[0] && *Y == (1080 - outerH) / 2 + Frame[2];
     });

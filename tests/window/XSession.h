@@ -110,6 +110,11 @@ std::string WindowTitle(Window W, const char* Property);
 // Width of the window's _NET_WM_ICON, 0 when it has none.
 int IconSize(Window W);
 
+// How long a test waits for something that should happen: far longer than it ever
+// takes, because a cold machine's first start of a server or window manager can
+// take seconds (openbox builds the font cache). A passing test never waits it out.
+constexpr int Patience = 60000;
+
 // Polls Check every 20 ms for up to Ms; true once it holds.
 template <class F> bool Eventually(int Ms, F Check);
 void SleepMs(int Ms);
