@@ -6,10 +6,12 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/reveal share/applications/reveal.desktop share/icons/hicolor/64x64/apps/reveal.png; do
+id=$(sed -n 's/^REVEAL_APP_ID:STRING=//p' "$build/CMakeCache.txt")
+for f in bin/reveal "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/man/man1/reveal.1.gz \
+  share/icons/hicolor/16x16/apps/reveal.png share/icons/hicolor/256x256/apps/reveal.png; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
-desktop-file-validate "$prefix/share/applications/reveal.desktop"
+desktop-file-validate "$prefix/share/applications/$id.desktop"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   "$1" & pid=$!
   xdotool search --sync --onlyvisible --class reveal >/dev/null
