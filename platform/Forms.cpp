@@ -737,6 +737,9 @@ void TApplication::Dispatch()
         const int wait = timer == nullptr ? -1 : due > now ? static_cast<int>(due - now) : 0;
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, wait)) {
+            // Any event may give a resting timer work: the pointer moved or entered,
+            // the window moved or must be drawn again.
+            TTimer::WakeAll(SDL_GetTicks64());
             TranslateEvent(ev, events);
             return;
         }
