@@ -2,13 +2,9 @@
 
 #include "ExtCtrls.h"
 #include "FormReader.h"
+#include "XDisplay.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -31,39 +27,13 @@ namespace {
 std::uint32_t QuitRequestEvent = 0;
 TForm* MainForm = nullptr;
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-XErrorHandler PreviousXErrorHandler = nullptr;
-
-// SDL wakes its event wait by sending an event to the window that waited last, on a
-// connection of its own; when that window has just been destroyed the server answers
-// BadWindow, which Xlib's default handler turns into exit(1). That one error is
-// harmless and dropped; every other goes on to the handler before ours.
-int XErrorFilter(Display* display, XErrorEvent* error)
-{
-    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
-        return 0;
-    return PreviousXErrorHandler ? PreviousXErrorHandler(display, error) : 0;
-}
-
-// The X server went away (or the connection broke): nothing can be shown any more,
-// so say so plainly and end; Xlib ends the process if this returns.
-int XConnectionLost(Display*)
-{
-    std::fprintf(stderr, "%s: lost the connection to the display; ending\n",
-                 Application ? Application->Title.c_str() : "reveal");
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-#endif
-
 } // namespace
 
 struct TForm::TWindow {
     SDL_Window* Window = nullptr;
-    // The window's X connection, when the video driver is X11: the pointer is asked
-    // for there, because SDL's own mouse state is cached and can go stale.
-    void* XDisplay = nullptr;
-    unsigned long XWindow = 0;
+    // The window's X connection, when the video driver is X11.
+    std::unique_ptr<TXDisplay> X;
+    TPointerReach Reach = prScreen;
 
     ~TWindow()
     {
@@ -375,14 +345,12 @@ void TForm::CreateWindow()
     if (FWindow->Window == nullptr)
         RaiseSDL("SDL_CreateWindow");
     SetIcon();
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(FWindow->Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        FWindow->XDisplay = info.info.x11.display;
-        FWindow->XWindow = info.info.x11.window;
-    }
-#endif
+    FWindow->X = TXDisplay::Of(FWindow->Window);
+    FWindow->Reach = PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
+                                  SDL_getenv("REVEAL_POINTER_REACH"));
+    // Motion anywhere wakes a resting timer; without it a slow look has to do.
+    if (FWindow->X)
+        FWindow->X->WatchMotion();
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.
@@ -484,40 +452,12 @@ void TForm::DoCreate()
     }
 }
 
-namespace {
-
-bool WindowManagerRunning(void* XDisplay)
-{
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (XDisplay == nullptr)
-        return false;
-    auto* display = static_cast<Display*>(XDisplay);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    const bool running = check != 0 &&
-                         XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                            &type, &format, &items, &after, &data) == Success &&
-                         items == 1;
-    if (data)
-        XFree(data);
-    return running;
-#else
-    (void)XDisplay;
-    return false;
-#endif
-}
-
-} // namespace
-
 // A window manager frames a window a moment after it is mapped; until it has said
 // how wide the frame is, the whole window cannot be centred. Without a window manager
 // there is no frame to wait for.
 void TForm::WaitForFrame(SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right)
 {
-    const bool framed = WindowManagerRunning(FWindow->XDisplay);
+    const bool framed = FWindow->X && FWindow->X->WindowManagerRunning();
     const Uint64 until = SDL_GetTicks64() + (framed ? 500 : 0);
     for (;;) {
         SDL_PumpEvents();
@@ -600,12 +540,7 @@ void TApplication::Initialize()
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-#if defined(SDL_VIDEO_DRIVER_X11)
-    // Before SDL starts: SDL chains to the handler it finds, and puts it back when it
-    // closes its connections, which is when the late error tends to arrive.
-    PreviousXErrorHandler = XSetErrorHandler(XErrorFilter);
-    XSetIOErrorHandler(XConnectionLost);
-#endif
+    InstallXErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
         return;
@@ -779,20 +714,23 @@ int TApplication::Finish()
 
 TPoint TMouse::CursorPos() const
 {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (MainForm && MainForm->FWindow && MainForm->FWindow->XDisplay) {
-        auto* display = static_cast<Display*>(MainForm->FWindow->XDisplay);
-        ::Window root, child;
-        int rootX = 0, rootY = 0, winX = 0, winY = 0;
-        unsigned mask = 0;
-        if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-            throw EWin32Error("XQueryPointer failed: the pointer is on another screen");
-        return {rootX, rootY};
+    if (MainForm == nullptr || MainForm->FWindow == nullptr) {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return {x, y};
     }
-#endif
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return {x, y};
+    const TForm::TWindow& window = *MainForm->FWindow;
+    // Where the position outside the window cannot be known, what the system would
+    // tell is where the pointer left: it counts as far away until it is back.
+    if (window.Reach == prWindow && SDL_GetMouseFocus() != window.Window)
+        return PointerAway;
+    if (window.X)
+        return window.X->PointerPos();
+    // SDL's Wayland driver: the position over the window, relative to it.
+    int x = 0, y = 0, left = 0, top = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_GetWindowPosition(window.Window, &left, &top);
+    return {left + x, top + y};
 }
 
 // --- start-up -----------------------------------------------------------------------
