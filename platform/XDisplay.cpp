@@ -118,7 +118,6 @@ bool TXDisplay::XWayland() const
 
 TPoint TXDisplay::PointerPos() const
 {
-    // Asked of the server: SDL's own pointer state is cached and can go stale.
     Display* display = FState->X;
     ::Window root, child;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -190,6 +189,26 @@ bool TXDisplay::WatchMotion()
 }
 
 #endif
+
+TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach)
+{
+    int x = 0, y = 0;
+    if (Window == nullptr) {
+        SDL_GetGlobalMouseState(&x, &y);
+        return {x, y};
+    }
+    // What the system would tell outside the window is where the pointer left it: it
+    // counts as far away until it is back.
+    if (Reach == prWindow && SDL_GetMouseFocus() != Window)
+        return PointerAway;
+    if (X)
+        return X->PointerPos();
+    // SDL's Wayland driver: the position over the window, relative to it.
+    int left = 0, top = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_GetWindowPosition(Window, &left, &top);
+    return {left + x, top + y};
+}
 
 TXDisplay::TXDisplay(std::unique_ptr<TState> State)
     : FState(std::move(State))

@@ -38,6 +38,14 @@ inline TPointerReach PointerReach(const char* VideoDriver, bool XWayland, const 
 // brush on any window reaches it, and far from overflowing when offsets are added.
 constexpr TPoint PointerAway{-(1 << 28), -(1 << 28)};
 
+class TXDisplay;
+
+// The pointer in screen pixels, as far as Reach lets it be known: asked of the X
+// server when there is one (SDL's own state is cached and can go stale); over a
+// Wayland window from SDL; PointerAway while a window-only reach has it elsewhere.
+// Without a window, SDL's global position.
+TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach);
+
 // Before SDL opens its connections: a lost display ends the program with a message,
 // and one harmless error of SDL's own is dropped.
 void InstallXErrorHandlers();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <cstdio>
@@ -456,10 +457,26 @@ namespace {
 // for a process that wakes 100 times a second, which tick-sampled figures are not.
 double CpuSeconds(pid_t pid)
 {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    schedstat >> ns;
-    return ns / 1e9;
+    double total = 0;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        schedstat >> ns;
+        total += ns;
+    }
+    return total / 1e9;
+}
+
+// CPU (% of one core) and wake-ups a second over Seconds.
+void MeasureFor(pid_t pid, int Seconds, double* Cpu, double* WakeUps)
+{
+    const double cpu = CpuSeconds(pid);
+    const long wakeUps = ProcWakeUps(std::to_string(pid));
+    SleepMs(Seconds * 1000);
+    *Cpu = (CpuSeconds(pid) - cpu) / Seconds * 100.0;
+    *WakeUps = double(ProcWakeUps(std::to_string(pid)) - wakeUps) / Seconds;
 }
 
 long PeakKiB(pid_t pid)
@@ -474,7 +491,9 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
     Display* d = XvfbEnvironment::X();
     MovePointer(0, 0);
     const auto start = std::chrono::steady_clock::now();
-    Program program(REVEAL_EXE);
+    // REVEAL_MEASURE_EXE measures another build of the program, for a before and after.
+    const char* exe = std::getenv("REVEAL_MEASURE_EXE");
+    Program program(exe ? exe : REVEAL_EXE);
     // Start-up: from the process's start to the first tick on screen.
     const Rgb want = Blend(A().At(255, 142), B().At(255, 142), 1);
     Window w = 0;
@@ -499,12 +518,22 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
 
-    SleepMs(500);
-    double before = CpuSeconds(program.Pid());
-    SleepMs(10000);
-    const double idle = (CpuSeconds(program.Pid()) - before) / 10.0 * 100.0;
+    // At rest in three places, each once the picture has come to rest there.
+    const struct {
+        const char* name;
+        int x, y;
+    } places[] = {{"far away", -700, -390}, {"over the window", 255, 142}, {"within reach outside", -25, 142}};
+    for (const auto& place : places) {
+        MovePointer(ox + place.x, oy + place.y);
+        SleepMs(4000);
+        double cpu = 0, wakeUps = 0;
+        MeasureFor(program.Pid(), 10, &cpu, &wakeUps);
+        std::printf("CPU and wake-ups, pointer resting %s, 10 s: %.3f %% of one core, %.1f wake-ups a second\n",
+                    place.name, cpu, wakeUps);
+    }
 
-    before = CpuSeconds(program.Pid());
+    const double cpu = CpuSeconds(program.Pid());
+    const long wakeUps = ProcWakeUps(std::to_string(program.Pid()));
     const auto sweepStart = std::chrono::steady_clock::now();
     for (int i = 0; std::chrono::steady_clock::now() - sweepStart < std::chrono::seconds(10); ++i) {
         const int x = (i * 3) % (PictureW + 200) - 100, y = 142 + int(100 * std::sin(i / 40.0));
@@ -512,11 +541,13 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
         XFlush(d);
         SleepMs(10);
     }
-    const double sweeping = (CpuSeconds(program.Pid()) - before) / 10.0 * 100.0;
+    const double sweeping = (CpuSeconds(program.Pid()) - cpu) / 10.0 * 100.0;
+    const double sweepWakeUps = double(ProcWakeUps(std::to_string(program.Pid())) - wakeUps) / 10.0;
     const long peak = PeakKiB(program.Pid());
     std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
-    std::printf("CPU, pointer resting away, 10 s: %.2f %% of one core\n", idle);
-    std::printf("CPU, pointer sweeping over the window, 10 s: %.2f %% of one core\n", sweeping);
+    std::printf("CPU and wake-ups, pointer sweeping over the window, 10 s: %.2f %% of one core, %.0f wake-ups a "
+                "second\n",
+                sweeping, sweepWakeUps);
     std::printf("peak resident memory: %ld KiB\n", peak);
     CloseWithF12(program, w);
 }
