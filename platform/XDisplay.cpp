@@ -199,11 +199,14 @@ TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Rea
     }
     // What the system would tell outside the window is where the pointer left it: it
     // counts as far away until it is back.
-    if (Reach == prWindow && SDL_GetMouseFocus() != Window)
+    const bool over = SDL_GetMouseFocus() == Window;
+    if (Reach == prWindow && !over)
         return PointerAway;
-    if (X)
+    if (X && !over)
         return X->PointerPos();
-    // SDL's Wayland driver: the position over the window, relative to it.
+    // Over the window SDL has the position from the motion events the loop has just
+    // taken, relative to the window: no round trip to the server. So has SDL's
+    // Wayland driver.
     int left = 0, top = 0;
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowPosition(Window, &left, &top);

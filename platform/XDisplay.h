@@ -40,10 +40,10 @@ constexpr TPoint PointerAway{-(1 << 28), -(1 << 28)};
 
 class TXDisplay;
 
-// The pointer in screen pixels, as far as Reach lets it be known: asked of the X
-// server when there is one (SDL's own state is cached and can go stale); over a
-// Wayland window from SDL; PointerAway while a window-only reach has it elsewhere.
-// Without a window, SDL's global position.
+// The pointer in screen pixels, as far as Reach lets it be known: over the window
+// from SDL's state, which the loop's motion events keep current; elsewhere asked of
+// the X server (SDL's state stays where the pointer left), or PointerAway while a
+// window-only reach cannot know it. Without a window, SDL's global position.
 TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach);
 
 // Before SDL opens its connections: a lost display ends the program with a message,
