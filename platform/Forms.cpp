@@ -32,6 +32,9 @@ struct TForm::TWindow {
     // The window's X connection, when the video driver is X11.
     std::unique_ptr<TXDisplay> X;
     TPointerReach Reach = prScreen;
+    // SDL's pointer position relative to the window is current: the last word on it
+    // was a motion or an entry, not a move of the window under a still pointer.
+    bool PointerTracked = false;
 
     ~TWindow()
     {
@@ -103,6 +106,8 @@ struct TWindowEvents {
     virtual void CloseRequest() = 0;
     virtual void Exposed() = 0;
     virtual void QuitRequest() = 0;
+    // SDL's pointer position over the window is current (True) or stale (False).
+    virtual void PointerTracked(bool Current) = 0;
     virtual ~TWindowEvents() = default;
 };
 
@@ -112,11 +117,15 @@ void TranslateEvent(const SDL_Event& ev, TWindowEvents& to)
     case SDL_KEYDOWN: to.KeyDown(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
     case SDL_KEYUP: to.KeyUp(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
     case SDL_QUIT: to.CloseRequest(); break;
+    case SDL_MOUSEMOTION: to.PointerTracked(true); break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             to.CloseRequest();
         else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
             to.Exposed();
+        else if (ev.window.event == SDL_WINDOWEVENT_ENTER || ev.window.event == SDL_WINDOWEVENT_MOVED)
+            // Entering tells where; moving leaves the pointer where it was on the screen.
+            to.PointerTracked(ev.window.event == SDL_WINDOWEVENT_ENTER);
         break;
     default:
         if (ev.type == QuitRequestEvent)
@@ -516,6 +525,11 @@ void TApplication::PostQuit()
 struct TFormAccess {
     static void KeyUp(TForm& Form, Word Key, TShiftState Shift) { Form.KeyUp(Key, Shift); }
     static void Paint(TForm& Form) { Form.Paint(); }
+    static void PointerTracked(TForm& Form, bool Current)
+    {
+        if (Form.FWindow)
+            Form.FWindow->PointerTracked = Current;
+    }
 };
 
 namespace {
@@ -539,6 +553,7 @@ struct TMainWindowEvents : TWindowEvents {
     void CloseRequest() override { Form.Close(); }
     void Exposed() override { TFormAccess::Paint(Form); }
     void QuitRequest() override { Terminated = true; }
+    void PointerTracked(bool Current) override { TFormAccess::PointerTracked(Form, Current); }
 };
 
 } // namespace
@@ -612,9 +627,9 @@ int TApplication::Finish()
 TPoint TMouse::CursorPos() const
 {
     if (MainForm == nullptr || MainForm->FWindow == nullptr)
-        return PointerPosition(nullptr, nullptr, prScreen);
+        return PointerPosition(nullptr, nullptr, prScreen, false);
     const TForm::TWindow& window = *MainForm->FWindow;
-    return PointerPosition(window.X.get(), window.Window, window.Reach);
+    return PointerPosition(window.X.get(), window.Window, window.Reach, window.PointerTracked);
 }
 
 // --- start-up -----------------------------------------------------------------------

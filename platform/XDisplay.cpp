@@ -190,7 +190,7 @@ bool TXDisplay::WatchMotion()
 
 #endif
 
-TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach)
+TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach, bool Tracked)
 {
     int x = 0, y = 0;
     if (Window == nullptr) {
@@ -202,11 +202,11 @@ TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Rea
     const bool over = SDL_GetMouseFocus() == Window;
     if (Reach == prWindow && !over)
         return PointerAway;
-    if (X && !over)
+    if (X && !(over && Tracked))
         return X->PointerPos();
     // Over the window SDL has the position from the motion events the loop has just
-    // taken, relative to the window: no round trip to the server. So has SDL's
-    // Wayland driver.
+    // taken, relative to the window: no round trip to the server a tick. SDL's
+    // Wayland driver has nothing else.
     int left = 0, top = 0;
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowPosition(Window, &left, &top);

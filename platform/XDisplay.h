@@ -41,10 +41,10 @@ constexpr TPoint PointerAway{-(1 << 28), -(1 << 28)};
 class TXDisplay;
 
 // The pointer in screen pixels, as far as Reach lets it be known: over the window
-// from SDL's state, which the loop's motion events keep current; elsewhere asked of
-// the X server (SDL's state stays where the pointer left), or PointerAway while a
+// from SDL's state while Tracked (the loop's motion and entry events keep it current;
+// a moved window makes it stale), else asked of the X server; PointerAway while a
 // window-only reach cannot know it. Without a window, SDL's global position.
-TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach);
+TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach, bool Tracked);
 
 // Before SDL opens its connections: a lost display ends the program with a message,
 // and one harmless error of SDL's own is dropped.

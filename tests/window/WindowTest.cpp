@@ -271,6 +271,23 @@ INSTANTIATE_TEST_SUITE_P(Places, AtRest,
                                            RestPlace{"WithinReachOutside", -25, 142}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A window moved under a still pointer is a moved client pointer: the brush follows
+// to where the pointer now is over the picture.
+TEST_F(WindowTest, MovingTheWindowUnderAStillPointerMovesTheBrush)
+{
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + 255, oy + 142);
+    auto revealed = [&](int x, int y) { return Capture(w).At(x, y) == Blend(A().At(x, y), B().At(x, y), 255); };
+    ASSERT_TRUE(Eventually(Patience, [&] { return revealed(255, 142); })) << "no brush under the pointer";
+    Xdotool("windowmove " + std::to_string(w) + " " + std::to_string(ox + 100) + " " + std::to_string(oy));
+    EXPECT_TRUE(Eventually(Patience, [&] { return revealed(155, 142); })) << "the brush stayed where it was";
+    CloseWithF12(*program, w);
+}
+
 // Where the pointer cannot be known outside the window (XWayland, SDL's Wayland
 // driver; chosen here with REVEAL_POINTER_REACH), it counts as far away from the moment
 // it leaves until it enters again: no patch at the edge it left by keeps being stamped.
