@@ -100,6 +100,7 @@ TTimer* TTimer::NextDue(std::uint64_t Now, std::uint64_t* Due)
 
 void TTimer::Dispatched(std::uint64_t Now)
 {
+    FLastFired = Now;
     FDue += CurrentPeriod();
     if (FDue <= Now)
         FDue = Now + CurrentPeriod();
@@ -119,7 +120,7 @@ void TTimer::WakeAll(std::uint64_t Now)
     for (TTimer* timer : LiveTimers())
         if (timer->FResting) {
             timer->FResting = false;
-            timer->FDue = Now;
+            timer->FDue = std::max(Now, timer->FLastFired + timer->Period());
         }
 }
 

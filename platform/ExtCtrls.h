@@ -61,12 +61,14 @@ public:
     // Called as the timer's event is dispatched: the next expiry is one period after
     // the one just taken, or one period from now if that has passed already.
     void Dispatched(std::uint64_t Now);
-    // Something happened that may give resting timers work: each is due at Now.
+    // Something happened that may give resting timers work: each is due at Now, but
+    // never sooner than one period after it last fired, however fast events come.
     static void WakeAll(std::uint64_t Now);
 
 private:
     unsigned CurrentPeriod() const { return FResting ? RestingPeriod : Period(); }
     std::uint64_t FDue = 0; // 0: not scheduled yet
+    std::uint64_t FLastFired = 0;
     bool FResting = false;
 };
 

@@ -61,6 +61,14 @@ TEST(Timer, RestingLooksOnceASecondUntilWoken)
     TTimer::NextDue(2505, &due);
     EXPECT_EQ(due, 2510u) << "an awake timer keeps its rhythm";
 
+    // Events faster than the period (a mouse far away sends hundreds a second) wake
+    // a timer that rested again at once no sooner than a period after it last fired.
+    timer.SetResting(true);
+    timer.Dispatched(2600);
+    TTimer::WakeAll(2603);
+    TTimer::NextDue(2603, &due);
+    EXPECT_EQ(due, 2610u);
+
     // A slow look that finds work: back to its own period from now.
     timer.SetResting(true);
     TTimer::NextDue(2510, &due);
