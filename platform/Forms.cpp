@@ -35,6 +35,7 @@ struct TForm::TWindow {
     // SDL's pointer position relative to the window is current: the last word on it
     // was a motion or an entry, not a move of the window under a still pointer.
     bool PointerTracked = false;
+    bool WatchingMotion = false;
 
     ~TWindow()
     {
@@ -284,7 +285,7 @@ void TForm::CreateWindow()
                                   SDL_getenv("REVEAL_POINTER_REACH"));
     // Motion anywhere wakes a resting timer; without it a slow look has to do.
     if (FWindow->X)
-        FWindow->X->WatchMotion();
+        FWindow->X->CanWatchMotion();
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.
@@ -571,6 +572,20 @@ void TApplication::Run()
         Dispatch();
 }
 
+namespace {
+
+// Motion anywhere on the screen matters only while the timer rests; awake, the ticks
+// read the pointer anyway, and each raw event would only be one more wake-up.
+void WatchMotionWhileResting(TForm::TWindow& Window, bool Resting)
+{
+    if (Window.X && Window.WatchingMotion != Resting) {
+        Window.X->WatchMotion(Resting);
+        Window.WatchingMotion = Resting;
+    }
+}
+
+} // namespace
+
 void TApplication::Dispatch()
 {
     TMainWindowEvents events(*FMainForm, FTerminated);
@@ -594,6 +609,7 @@ void TApplication::Dispatch()
         if (timer && due <= after) {
             timer->Dispatched(after);
             timer->OnTimer(timer);
+            WatchMotionWhileResting(*FMainForm->FWindow, timer->Resting());
         }
     } catch (const std::exception& e) {
         ShowException(e);

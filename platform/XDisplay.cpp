@@ -65,7 +65,8 @@ int KeepRawMotionOnly(void* Opcode, SDL_Event* Event)
 
 struct TXDisplay::TState {
     Display* X = nullptr;
-    int XIOpcode = -1;
+    int XIOpcode = -1; // XInput2's, once raw motion can be asked for
+    unsigned char Selected[XIMaskLen(XI_LASTEVENT)] = {};
 };
 
 void InstallXErrorHandlers()
@@ -127,7 +128,7 @@ TPoint TXDisplay::PointerPos() const
     return {rootX, rootY};
 }
 
-bool TXDisplay::WatchMotion()
+bool TXDisplay::CanWatchMotion()
 {
     Display* display = FState->X;
     int opcode = 0, event = 0, error = 0;
@@ -136,29 +137,42 @@ bool TXDisplay::WatchMotion()
     int major = 2, minor = 2, errors = 0;
     TrappedErrors = &errors;
     const bool xi2 = XIQueryVersion(display, &major, &minor) == Success && major >= 2;
-    // Added to what the connection already asks of the root window (SDL may ask
-    // for raw events of its own), never in place of it.
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    // What the connection already asks of the root window (SDL may ask for raw
+    // events of its own) stays asked; raw motion is added to it and taken out again.
     int count = 0;
-    const Window root = DefaultRootWindow(display);
-    if (XIEventMask* selected = xi2 ? XIGetSelectedEvents(display, root, &count) : nullptr) {
+    if (XIEventMask* selected = xi2 ? XIGetSelectedEvents(display, DefaultRootWindow(display), &count) : nullptr) {
         for (int i = 0; i < count; ++i)
             if (selected[i].deviceid == XIAllMasterDevices)
-                std::memcpy(bits, selected[i].mask, std::min<size_t>(sizeof bits, size_t(selected[i].mask_len)));
+                std::memcpy(FState->Selected, selected[i].mask,
+                            std::min<size_t>(sizeof FState->Selected, size_t(selected[i].mask_len)));
         XFree(selected);
     }
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    FState->XIOpcode = opcode;
     if (xi2)
-        XISelectEvents(display, root, &mask, 1);
+        WatchMotion(true);
     XSync(display, False);
     TrappedErrors = nullptr;
-    if (!xi2 || errors != 0)
+    if (!xi2 || errors != 0) {
+        FState->XIOpcode = -1;
         return false;
-    FState->XIOpcode = opcode;
+    }
+    WatchMotion(false);
     SDL_SetEventFilter(KeepRawMotionOnly, &FState->XIOpcode);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
+}
+
+void TXDisplay::WatchMotion(bool On)
+{
+    if (FState->XIOpcode < 0)
+        return;
+    unsigned char bits[sizeof FState->Selected];
+    std::memcpy(bits, FState->Selected, sizeof bits);
+    if (On)
+        XISetMask(bits, XI_RawMotion);
+    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(FState->X, DefaultRootWindow(FState->X), &mask, 1);
+    XFlush(FState->X);
 }
 
 #else
@@ -183,10 +197,11 @@ TPoint TXDisplay::PointerPos() const
 {
     return PointerAway;
 }
-bool TXDisplay::WatchMotion()
+bool TXDisplay::CanWatchMotion()
 {
     return false;
 }
+void TXDisplay::WatchMotion(bool) { }
 
 #endif
 

@@ -62,10 +62,12 @@ public:
     bool XWayland() const;
     // The pointer in screen pixels; raises EWin32Error when it is on another screen.
     TPoint PointerPos() const;
-    // Asks for raw motion (XInput2) of every pointer anywhere on the screen, so that
-    // any move reaches the event queue as an SDL_SYSWMEVENT; other window-system
-    // events stay out of it. False when the server has no XInput2.
-    bool WatchMotion();
+    // Whether raw motion (XInput2) of every pointer anywhere on the screen can be had;
+    // if so, such motion reaches the event queue as an SDL_SYSWMEVENT while watched,
+    // and other window-system events stay out of it. False without XInput2.
+    bool CanWatchMotion();
+    // Starts or stops asking for that motion.
+    void WatchMotion(bool On);
 
     struct TState;
 
