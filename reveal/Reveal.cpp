@@ -166,8 +166,9 @@ void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitm
                 TActiveArea& Area)
 {
     // Only a tick at the last tick's point can come back to where it started; the
-    // check is made there alone, so a moving pointer never pays for it.
-    Area.Settled = Pointer == Area.LastPointer && MasksStay(Pointer, Brush, Reveal, Area);
+    // check is made there alone, so a moving pointer never pays for it, and once it
+    // has held the same tick again changes nothing, so it holds without checking.
+    Area.Settled = Pointer == Area.LastPointer && (Area.Settled || MasksStay(Pointer, Brush, Reveal, Area));
     Area.LastPointer = Pointer;
     StampBrush(Pointer, Brush, Reveal, View.Width(), View.Height(), &Area);
     BlendAndFade(Base, Reveal, View, Area);
