@@ -59,7 +59,12 @@ void TForm1::TimerTimer(TObject*)
     if (!SetUpComplete)
         return;
     const TPoint pointer = Form1->ScreenToClient(Mouse->CursorPos());
-    RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);
+    // A tick that would change nothing is skipped, and the timer rests until the loop
+    // wakes it for an event; Draw still runs, for a repaint that may be pending.
+    const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight);
+    Timer->SetResting(nothing);
+    if (!nothing)
+        RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);
     Canvas().Draw(0, 0, ViewBitmap);
 }
 

@@ -89,7 +89,7 @@ TTimer* TTimer::NextDue(std::uint64_t Now, std::uint64_t* Due)
             continue;
         }
         if (timer->FDue == 0)
-            timer->FDue = Now + timer->Period();
+            timer->FDue = Now + timer->CurrentPeriod();
         if (next == nullptr || timer->FDue < next->FDue)
             next = timer;
     }
@@ -100,9 +100,28 @@ TTimer* TTimer::NextDue(std::uint64_t Now, std::uint64_t* Due)
 
 void TTimer::Dispatched(std::uint64_t Now)
 {
-    FDue += Period();
+    FLastFired = Now;
+    FDue += CurrentPeriod();
     if (FDue <= Now)
-        FDue = Now + Period();
+        FDue = Now + CurrentPeriod();
+}
+
+void TTimer::SetResting(bool Value)
+{
+    if (Value == FResting)
+        return;
+    FResting = Value;
+    // Scheduled afresh from the next look at the clock, one current period on.
+    FDue = 0;
+}
+
+void TTimer::WakeAll(std::uint64_t Now)
+{
+    for (TTimer* timer : LiveTimers())
+        if (timer->FResting) {
+            timer->FResting = false;
+            timer->FDue = std::max(Now, timer->FLastFired + timer->Period());
+        }
 }
 
 void RegisterExtCtrlsClasses()

@@ -48,15 +48,28 @@ public:
     unsigned Period() const { return Interval < MinimumPeriod ? MinimumPeriod : Interval; }
     bool Running() const { return Enabled && Interval > 0 && OnTimer != nullptr; }
 
+    // A resting timer's handler found nothing to do, and will find nothing until
+    // something happens: it fires only every RestingPeriod, as a slow look, until the
+    // loop wakes it for an event. The handler decides each time it runs.
+    static constexpr unsigned RestingPeriod = 1000;
+    bool Resting() const { return FResting; }
+    void SetResting(bool Value);
+
     // Scheduling, in milliseconds of one monotonic clock. A running timer is first due
     // one period after the loop first sees it.
     static TTimer* NextDue(std::uint64_t Now, std::uint64_t* Due);
     // Called as the timer's event is dispatched: the next expiry is one period after
     // the one just taken, or one period from now if that has passed already.
     void Dispatched(std::uint64_t Now);
+    // Something happened that may give resting timers work: each is due at Now, but
+    // never sooner than one period after it last fired, however fast events come.
+    static void WakeAll(std::uint64_t Now);
 
 private:
+    unsigned CurrentPeriod() const { return FResting ? RestingPeriod : Period(); }
     std::uint64_t FDue = 0; // 0: not scheduled yet
+    std::uint64_t FLastFired = 0;
+    bool FResting = false;
 };
 
 // Makes TImage and TTimer known to stored descriptions.

@@ -2,20 +2,14 @@
 
 #include "ExtCtrls.h"
 #include "FormReader.h"
+#include "XDisplay.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#endif
 
-#include <cctype>
 #include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <langinfo.h>
 
 TApplication* Application = nullptr;
@@ -31,39 +25,17 @@ namespace {
 std::uint32_t QuitRequestEvent = 0;
 TForm* MainForm = nullptr;
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-XErrorHandler PreviousXErrorHandler = nullptr;
-
-// SDL wakes its event wait by sending an event to the window that waited last, on a
-// connection of its own; when that window has just been destroyed the server answers
-// BadWindow, which Xlib's default handler turns into exit(1). That one error is
-// harmless and dropped; every other goes on to the handler before ours.
-int XErrorFilter(Display* display, XErrorEvent* error)
-{
-    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
-        return 0;
-    return PreviousXErrorHandler ? PreviousXErrorHandler(display, error) : 0;
-}
-
-// The X server went away (or the connection broke): nothing can be shown any more,
-// so say so plainly and end; Xlib ends the process if this returns.
-int XConnectionLost(Display*)
-{
-    std::fprintf(stderr, "%s: lost the connection to the display; ending\n",
-                 Application ? Application->Title.c_str() : "reveal");
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-#endif
-
 } // namespace
 
 struct TForm::TWindow {
     SDL_Window* Window = nullptr;
-    // The window's X connection, when the video driver is X11: the pointer is asked
-    // for there, because SDL's own mouse state is cached and can go stale.
-    void* XDisplay = nullptr;
-    unsigned long XWindow = 0;
+    // The window's X connection, when the video driver is X11.
+    std::unique_ptr<TXDisplay> X;
+    TPointerReach Reach = prScreen;
+    // SDL's pointer position relative to the window is current: the last word on it
+    // was a motion or an entry, not a move of the window under a still pointer.
+    bool PointerTracked = false;
+    bool WatchingMotion = false;
 
     ~TWindow()
     {
@@ -135,6 +107,8 @@ struct TWindowEvents {
     virtual void CloseRequest() = 0;
     virtual void Exposed() = 0;
     virtual void QuitRequest() = 0;
+    // SDL's pointer position over the window is current (True) or stale (False).
+    virtual void PointerTracked(bool Current) = 0;
     virtual ~TWindowEvents() = default;
 };
 
@@ -144,11 +118,15 @@ void TranslateEvent(const SDL_Event& ev, TWindowEvents& to)
     case SDL_KEYDOWN: to.KeyDown(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
     case SDL_KEYUP: to.KeyUp(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
     case SDL_QUIT: to.CloseRequest(); break;
+    case SDL_MOUSEMOTION: to.PointerTracked(true); break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             to.CloseRequest();
         else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
             to.Exposed();
+        else if (ev.window.event == SDL_WINDOWEVENT_ENTER || ev.window.event == SDL_WINDOWEVENT_MOVED)
+            // Entering tells where; moving leaves the pointer where it was on the screen.
+            to.PointerTracked(ev.window.event == SDL_WINDOWEVENT_ENTER);
         break;
     default:
         if (ev.type == QuitRequestEvent)
@@ -288,79 +266,6 @@ TForm::~TForm()
         delete Components(ComponentCount() - 1);
 }
 
-void TForm::ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root)
-{
-    auto integer = [&]() {
-        if (Value.Type != TValue::Kind::Integer)
-            PropertyError(Property, "an integer was expected");
-        return static_cast<int>(Value.Integer);
-    };
-    auto ident = [&]() -> const std::string& {
-        if (Value.Type != TValue::Kind::Ident)
-            PropertyError(Property, "an identifier was expected");
-        return Value.Text;
-    };
-    if (Property == "Left")
-        Left = integer();
-    else if (Property == "Top")
-        Top = integer();
-    else if (Property == "ClientWidth")
-        FClientWidth = integer();
-    else if (Property == "ClientHeight")
-        FClientHeight = integer();
-    else if (Property == "Caption") {
-        if (Value.Type != TValue::Kind::String)
-            PropertyError(Property, "a string was expected");
-        Caption = Value.Text;
-    } else if (Property == "Color") {
-        if (Value.Type == TValue::Kind::Integer)
-            Color = static_cast<TColor>(Value.Integer);
-        else if (ident() == "clBtnFace")
-            Color = clBtnFace;
-        else if (Value.Text == "clBlack")
-            Color = clBlack;
-        else if (Value.Text == "clWhite")
-            Color = clWhite;
-        else
-            PropertyError(Property, "unknown colour");
-    } else if (Property == "BorderStyle") {
-        const std::string& v = ident();
-        if (v == "bsDialog")
-            BorderStyle = bsDialog;
-        else if (v == "bsSingle")
-            BorderStyle = bsSingle;
-        else if (v == "bsSizeable")
-            BorderStyle = bsSizeable;
-        else if (v == "bsNone")
-            BorderStyle = bsNone;
-        else
-            PropertyError(Property, "unknown border style");
-    } else if (Property == "Position") {
-        const std::string& v = ident();
-        if (v == "poScreenCenter")
-            Position = poScreenCenter;
-        else if (v == "poDesigned")
-            Position = poDesigned;
-        else
-            PropertyError(Property, "unknown position");
-    } else if (Property == "OldCreateOrder") {
-        if (Value.Type != TValue::Kind::Boolean)
-            PropertyError(Property, "True or False was expected");
-        OldCreateOrder = Value.Integer != 0;
-    } else if (Property == "OnCreate")
-        OnCreate = BindEvent<TNotifyEvent>(Property, Value, Root);
-    else if (Property == "OnShow")
-        OnShow = BindEvent<TNotifyEvent>(Property, Value, Root);
-    else if (Property == "OnDestroy")
-        OnDestroy = BindEvent<TNotifyEvent>(Property, Value, Root);
-    else if (Property == "OnClose")
-        OnClose = BindEvent<TCloseEvent>(Property, Value, Root);
-    else if (Property == "OnKeyUp")
-        OnKeyUp = BindEvent<TKeyEvent>(Property, Value, Root);
-    else
-        TComponent::ReadProperty(Property, Value, Root);
-}
-
 void TForm::CreateWindow()
 {
     if (FClientWidth <= 0 || FClientHeight <= 0)
@@ -375,14 +280,12 @@ void TForm::CreateWindow()
     if (FWindow->Window == nullptr)
         RaiseSDL("SDL_CreateWindow");
     SetIcon();
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(FWindow->Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        FWindow->XDisplay = info.info.x11.display;
-        FWindow->XWindow = info.info.x11.window;
-    }
-#endif
+    FWindow->X = TXDisplay::Of(FWindow->Window);
+    FWindow->Reach = PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
+                                  SDL_getenv("REVEAL_POINTER_REACH"));
+    // Motion anywhere wakes a resting timer; without it a slow look has to do.
+    if (FWindow->X)
+        FWindow->X->CanWatchMotion();
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.
@@ -473,51 +376,12 @@ void TForm::Close()
         SDL_HideWindow(FWindow->Window);
 }
 
-void TForm::DoCreate()
-{
-    if (!OnCreate)
-        return;
-    try {
-        OnCreate(this);
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
-    }
-}
-
-namespace {
-
-bool WindowManagerRunning(void* XDisplay)
-{
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (XDisplay == nullptr)
-        return false;
-    auto* display = static_cast<Display*>(XDisplay);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    const bool running = check != 0 &&
-                         XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                            &type, &format, &items, &after, &data) == Success &&
-                         items == 1;
-    if (data)
-        XFree(data);
-    return running;
-#else
-    (void)XDisplay;
-    return false;
-#endif
-}
-
-} // namespace
-
 // A window manager frames a window a moment after it is mapped; until it has said
 // how wide the frame is, the whole window cannot be centred. Without a window manager
 // there is no frame to wait for.
 void TForm::WaitForFrame(SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right)
 {
-    const bool framed = WindowManagerRunning(FWindow->XDisplay);
+    const bool framed = FWindow->X && FWindow->X->WindowManagerRunning();
     const Uint64 until = SDL_GetTicks64() + (framed ? 500 : 0);
     for (;;) {
         SDL_PumpEvents();
@@ -600,12 +464,7 @@ void TApplication::Initialize()
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-#if defined(SDL_VIDEO_DRIVER_X11)
-    // Before SDL starts: SDL chains to the handler it finds, and puts it back when it
-    // closes its connections, which is when the late error tends to arrive.
-    PreviousXErrorHandler = XSetErrorHandler(XErrorFilter);
-    XSetIOErrorHandler(XConnectionLost);
-#endif
+    InstallXErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
         return;
@@ -619,23 +478,6 @@ void TApplication::Initialize()
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
         ScreenBitsPerPixel = SDL_BITSPERPIXEL(mode.format);
-}
-
-bool TApplication::ConstructForm(TForm* Form)
-{
-    try {
-        std::string resource = Form->ClassName();
-        for (char& c : resource)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const TResource stream = FindResource(resource.c_str());
-        ReadComponentStream(*Form, stream.Data, stream.Size);
-        Form->CreateWindow();
-        return true;
-    } catch (const std::exception& e) {
-        delete Form;
-        ReportFatal(e.what());
-        return false;
-    }
 }
 
 void TApplication::AfterConstruction(TForm* Form)
@@ -684,6 +526,11 @@ void TApplication::PostQuit()
 struct TFormAccess {
     static void KeyUp(TForm& Form, Word Key, TShiftState Shift) { Form.KeyUp(Key, Shift); }
     static void Paint(TForm& Form) { Form.Paint(); }
+    static void PointerTracked(TForm& Form, bool Current)
+    {
+        if (Form.FWindow)
+            Form.FWindow->PointerTracked = Current;
+    }
 };
 
 namespace {
@@ -707,6 +554,7 @@ struct TMainWindowEvents : TWindowEvents {
     void CloseRequest() override { Form.Close(); }
     void Exposed() override { TFormAccess::Paint(Form); }
     void QuitRequest() override { Terminated = true; }
+    void PointerTracked(bool Current) override { TFormAccess::PointerTracked(Form, Current); }
 };
 
 } // namespace
@@ -724,6 +572,20 @@ void TApplication::Run()
         Dispatch();
 }
 
+namespace {
+
+// Motion anywhere on the screen matters only while the timer rests; awake, the ticks
+// read the pointer anyway, and each raw event would only be one more wake-up.
+void WatchMotionWhileResting(TForm::TWindow& Window, bool Resting)
+{
+    if (Window.X && Window.WatchingMotion != Resting) {
+        Window.X->WatchMotion(Resting);
+        Window.WatchingMotion = Resting;
+    }
+}
+
+} // namespace
+
 void TApplication::Dispatch()
 {
     TMainWindowEvents events(*FMainForm, FTerminated);
@@ -737,6 +599,9 @@ void TApplication::Dispatch()
         const int wait = timer == nullptr ? -1 : due > now ? static_cast<int>(due - now) : 0;
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, wait)) {
+            // Any event may give a resting timer work: the pointer moved or entered,
+            // the window moved or must be drawn again.
+            TTimer::WakeAll(SDL_GetTicks64());
             TranslateEvent(ev, events);
             return;
         }
@@ -744,6 +609,7 @@ void TApplication::Dispatch()
         if (timer && due <= after) {
             timer->Dispatched(after);
             timer->OnTimer(timer);
+            WatchMotionWhileResting(*FMainForm->FWindow, timer->Resting());
         }
     } catch (const std::exception& e) {
         ShowException(e);
@@ -776,47 +642,13 @@ int TApplication::Finish()
 
 TPoint TMouse::CursorPos() const
 {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (MainForm && MainForm->FWindow && MainForm->FWindow->XDisplay) {
-        auto* display = static_cast<Display*>(MainForm->FWindow->XDisplay);
-        ::Window root, child;
-        int rootX = 0, rootY = 0, winX = 0, winY = 0;
-        unsigned mask = 0;
-        if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-            throw EWin32Error("XQueryPointer failed: the pointer is on another screen");
-        return {rootX, rootY};
-    }
-#endif
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return {x, y};
+    if (MainForm == nullptr || MainForm->FWindow == nullptr)
+        return PointerPosition(nullptr, nullptr, prScreen, false);
+    const TForm::TWindow& window = *MainForm->FWindow;
+    return PointerPosition(window.X.get(), window.Window, window.Reach, window.PointerTracked);
 }
 
 // --- start-up -----------------------------------------------------------------------
-
-std::string AnsiToUtf8(const std::string& Text)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP949");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return Text;
-    std::string in = Text, out(Text.size() * 3 + 4, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
-            break;
-        // An invalid byte: show it as '?' and go on after it.
-        *outPtr++ = '?';
-        --outLeft;
-        ++inPtr;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 void StartPlatform(int argc, char** argv)
 {

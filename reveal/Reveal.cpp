@@ -46,26 +46,89 @@ void UseKernels(const TKernels& Kernels)
 void TActiveArea::SetAll(int Width, int Height)
 {
     Rows.assign(static_cast<size_t>(Height), TSpan{0, Width});
+    Settled = false;
 }
 
-void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height, TActiveArea* Area)
+bool TActiveArea::AllZero() const
+{
+    for (const TSpan& span : Rows)
+        if (!span.Empty())
+            return false;
+    return true;
+}
+
+namespace {
+
+// The brush rectangle centred on Pointer, clipped to Width x Height; Offset is where
+// its top-left corner enters the brush. Empty when the brush lies off the picture.
+TRect BrushRect(TPoint Pointer, const TBitmap& Brush, int Width, int Height, TPoint* Offset)
 {
     TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, 0, 0};
     r.Right = r.Left + Brush.Width();
     r.Bottom = r.Top + Brush.Height();
-    TPoint offset{0, 0};
+    *Offset = {0, 0};
     if (r.Left < 0) {
-        offset.X = -r.Left;
+        Offset->X = -r.Left;
         r.Left = 0;
     }
     if (r.Top < 0) {
-        offset.Y = -r.Top;
+        Offset->Y = -r.Top;
         r.Top = 0;
     }
     if (r.Right > Width)
         r.Right = Width;
     if (r.Bottom > Height)
         r.Bottom = Height;
+    return r;
+}
+
+// A mask after one tick that adds D to it: stamp, saturating, then the fade.
+inline int MaskAfterTick(int M, int D)
+{
+    const int m = M + D > 255 ? 255 : M + D;
+    return m > FadeStep ? m - FadeStep : 0;
+}
+
+// Whether a tick at Pointer would leave every mask as it is: every mask outside the
+// brush rectangle is 0, and under it each mask plus its brush value, less the fade,
+// comes back to itself.
+bool MasksStay(TPoint Pointer, const TBitmap& Brush, const TBitmap& Reveal, const TActiveArea& Area)
+{
+    TPoint offset;
+    const TRect r = BrushRect(Pointer, Brush, Reveal.Width(), Reveal.Height(), &offset);
+    for (int y = 0; y < Reveal.Height(); ++y) {
+        const TSpan span = Area.Rows[static_cast<size_t>(y)];
+        const Byte* mask = Reveal.ScanLine(y);
+        const bool brushRow = y >= r.Top && y < r.Bottom && r.Right > r.Left;
+        for (int x = span.Left; x < span.Right; ++x)
+            if ((!brushRow || x < r.Left || x >= r.Right) && mask[x * 4 + 3] != 0)
+                return false;
+        if (!brushRow)
+            continue;
+        const Byte* brush = Brush.ScanLine(y - r.Top + offset.Y);
+        for (int x = r.Left; x < r.Right; ++x)
+            if (MaskAfterTick(mask[x * 4 + 3], brush[(x - r.Left + offset.X) * 4]) != mask[x * 4 + 3])
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TickChangesNothing(TPoint Pointer, const TActiveArea& Area, int Width, int Height)
+{
+    if (Area.Settled && Pointer == Area.LastPointer)
+        return true;
+    const TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, Pointer.X - BrushOffsetX + BrushWidth,
+                  Pointer.Y - BrushOffsetY + BrushHeight};
+    const bool offPicture = r.Right <= 0 || r.Bottom <= 0 || r.Left >= Width || r.Top >= Height;
+    return offPicture && Area.AllZero();
+}
+
+void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height, TActiveArea* Area)
+{
+    TPoint offset;
+    const TRect r = BrushRect(Pointer, Brush, Width, Height, &offset);
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
     // Clipped once; the rows below trust it.
@@ -102,6 +165,11 @@ void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View, TActiveAr
 void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View,
                 TActiveArea& Area)
 {
+    // Only a tick at the last tick's point can come back to where it started; the
+    // check is made there alone, so a moving pointer never pays for it, and once it
+    // has held the same tick again changes nothing, so it holds without checking.
+    Area.Settled = Pointer == Area.LastPointer && (Area.Settled || MasksStay(Pointer, Brush, Reveal, Area));
+    Area.LastPointer = Pointer;
     StampBrush(Pointer, Brush, Reveal, View.Width(), View.Height(), &Area);
     BlendAndFade(Base, Reveal, View, Area);
 }

@@ -35,9 +35,21 @@ void InitialiseMask(TBitmap& Reveal);
 // and only lets a tick skip what is at rest; it never changes a result.
 struct TActiveArea {
     std::vector<TSpan> Rows;
+    // The client point of the last tick, and whether that tick left every mask as it
+    // found it (then the same tick again writes exactly what it wrote: nothing changes).
+    TPoint LastPointer{0, 0};
+    bool Settled = false;
     // Every pixel may be non-zero, as after InitialiseMask.
     void SetAll(int Width, int Height);
+    bool AllZero() const;
 };
+
+// Whether a tick at the client point Pointer would leave every mask and every view
+// byte as they are: every mask is 0 and the brush at Pointer lies off the picture, or
+// the last tick was at Pointer and left every mask as it found it. Never true for a
+// tick that would change something; under a resting pointer it becomes true within
+// 250 ticks (a rim pixel that gains 11 a tick and fades 10 takes that long to fill).
+bool TickChangesNothing(TPoint Pointer, const TActiveArea& Active, int Width, int Height);
 
 // Adds the brush, centred on the client point Pointer, to the masks it covers,
 // saturating at 255. The brush rectangle is clipped to Width x Height; where it
@@ -54,6 +66,7 @@ void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width
 void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View, TActiveArea& Active);
 
 // Stamp, then blend and fade: one tick without reading the pointer or presenting.
+// Active also learns whether the tick left every mask as it found it.
 void RevealTick(TPoint Pointer, const TBitmap& Brush, const TBitmap& Base, TBitmap& Reveal, TBitmap& View,
                 TActiveArea& Active);
 

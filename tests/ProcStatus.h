@@ -1,6 +1,8 @@
-// A field of /proc/PID/status ("VmHWM", "VmRSS"), in KiB; -1 when absent.
+// A number field of /proc/PID/status: in KiB for sizes ("VmHWM", "VmRSS"), a count
+// for counters; -1 when absent.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,4 +14,15 @@ inline long ProcStatusKiB(const std::string& Pid, const std::string& Field)
         if (line.rfind(Field + ":", 0) == 0)
             return std::stol(line.substr(Field.size() + 1));
     return -1;
+}
+
+// How often the process has gone to sleep of its own accord, over all its threads:
+// each time it waited for something and was woken again.
+inline long ProcWakeUps(const std::string& Pid)
+{
+    long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + Pid + "/task", error))
+        total += ProcStatusKiB(Pid + "/task/" + task.path().filename().string(), "voluntary_ctxt_switches");
+    return total;
 }

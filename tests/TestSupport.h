@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,3 +39,40 @@ inline void Fill32(TBitmap& bitmap, int width, int height, Byte b, Byte g, Byte 
             p[0] = b, p[1] = g, p[2] = r, p[3] = x;
         }
 }
+
+// A walk that jumps, rests, sweeps and visits every edge, corner and far outside.
+class PointerWalk {
+public:
+    PointerWalk(int w, int h, std::mt19937& rng)
+        : W(w)
+        , H(h)
+        , Rng(rng)
+    {
+    }
+    TPoint Next()
+    {
+        if (Steps-- <= 0) {
+            Steps = int(Rng() % 40);
+            Mode = int(Rng() % 4);
+            switch (Mode) {
+            case 0: P = {Uniform(-200, W + 200), Uniform(-200, H + 200)}; break;
+            case 1: P = {Pick({-76, -75, -74, -1, 0, 1, W - 1, W, W + 74, W + 75}), Uniform(-60, H + 60)}; break;
+            case 2: P = {Uniform(-90, W + 90), Pick({-51, -50, -49, 0, H - 1, H, H + 49, H + 50})}; break;
+            default: Dir = {Uniform(-9, 9), Uniform(-6, 6)}; break;
+            }
+            if (Rng() % 50 == 0)
+                P = {Pick({-100000, 100000}), Pick({-100000, 100000})};
+        }
+        if (Mode == 3)
+            P = {P.X + Dir.X, P.Y + Dir.Y};
+        return P;
+    }
+
+private:
+    int Uniform(int lo, int hi) { return lo + int(Rng() % unsigned(hi - lo + 1)); }
+    int Pick(std::initializer_list<int> v) { return *(v.begin() + Rng() % v.size()); }
+    int W, H;
+    std::mt19937& Rng;
+    int Steps = 0, Mode = 0;
+    TPoint P{0, 0}, Dir{0, 0};
+};

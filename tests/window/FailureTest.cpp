@@ -101,6 +101,23 @@ TEST_F(WindowTest, DamagedWindowDescriptionEndsWithExitCodeOne)
     EXPECT_EQ(code, 1);
 }
 
+TEST_F(WindowTest, UnknownPointerReachEndsWithExitCodeOneNamingTheSetting)
+{
+    MovePointer(0, 0);
+    setenv("REVEAL_POINTER_REACH", "everywhere", 1);
+    Program program(REVEAL_EXE);
+    unsetenv("REVEAL_POINTER_REACH");
+    const Window box = ErrorBox();
+    ASSERT_NE(box, 0u) << "the last-resort box; stderr: " << program.Stderr();
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return program.Stderr().find("REVEAL_POINTER_REACH is \"everywhere\"") != std::string::npos;
+    })) << program.Stderr();
+    Dismiss(box);
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
+    EXPECT_EQ(code, 1);
+}
+
 TEST_F(WindowTest, DisplayGoingAwayEndsWithAClearMessage)
 {
     // A second X server of its own, so the test's own one stays up.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <cstdio>
@@ -52,9 +53,33 @@ struct RestingPointer : WindowTest, ::testing::WithParamInterface<Resting> { };
 
 } // namespace
 
+namespace {
+
+// Whether every pixel shows A with at most a trace of B (weight 1 to 10): what is left
+// once the brush has gone and the masks have faded.
+bool FadedBack(const Screenshot& shot, std::string* Difference)
+{
+    for (int y = 0; y < PictureH; ++y)
+        for (int x = 0; x < PictureW; ++x) {
+            bool faded = false;
+            for (int m = 1; m <= 10 && !faded; ++m)
+                faded = shot.At(x, y) == Blend(WindowTest::A().At(x, y), WindowTest::B().At(x, y), m);
+            if (!faded) {
+                std::ostringstream s;
+                s << "pixel " << x << "," << y << " is " << shot.At(x, y);
+                *Difference = s.str();
+                return false;
+            }
+        }
+    return true;
+}
+
+} // namespace
+
 // With the pointer at rest, the core shows B at full weight and everything the brush
-// never touched shows the first tick; after the pointer leaves and 30 ticks pass, every
-// pixel is A with at most a trace of B (weight 1 to 10).
+// never touched shows the first tick; after the pointer leaves, every pixel fades back
+// to A with at most a trace of B. A pointer moved outside the window may be noticed
+// only by the resting program's slow look, so each state is waited for.
 TEST_P(RestingPointer, RevealsBInTheCoreAndFadesBack)
 {
     const Resting p = GetParam();
@@ -66,16 +91,27 @@ TEST_P(RestingPointer, RevealsBInTheCoreAndFadesBack)
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
     MovePointer(ox + p.x, oy + p.y);
-    SleepMs(500);
-    const Screenshot shot = Capture(w);
+    auto coreShown = [&](const Screenshot& shot) {
+        for (int y = 0; y < PictureH; ++y)
+            for (int x = 0; x < PictureW; ++x)
+                if (InCore(x - p.x, y - p.y) && !(shot.At(x, y) == Blend(A().At(x, y), B().At(x, y), 255)))
+                    return false;
+        return true;
+    };
+    Screenshot shot;
+    if (p.stamps) {
+        ASSERT_TRUE(Eventually(Patience, [&] { return coreShown(shot = Capture(w)); })) << "the core never showed B";
+    } else {
+        // Nothing to wait for: the program must stay as it is, so give it a few looks.
+        SleepMs(1500);
+        shot = Capture(w);
+    }
     int core = 0;
     for (int y = 0; y < PictureH; ++y)
         for (int x = 0; x < PictureW; ++x) {
             const int dx = x - p.x, dy = y - p.y;
-            if (p.stamps && InCore(dx, dy)) {
-                ++core;
-                ASSERT_EQ(shot.At(x, y), Blend(A().At(x, y), B().At(x, y), 255)) << "core pixel " << x << "," << y;
-            } else if (!p.stamps || OutsideBrush(dx, dy)) {
+            core += p.stamps && InCore(dx, dy);
+            if (!p.stamps || OutsideBrush(dx, dy)) {
                 ASSERT_EQ(shot.At(x, y), Blend(A().At(x, y), B().At(x, y), 1)) << "untouched pixel " << x << "," << y;
             }
         }
@@ -84,15 +120,7 @@ TEST_P(RestingPointer, RevealsBInTheCoreAndFadesBack)
     }
 
     MovePointer(0, 0);
-    SleepMs(700);
-    const Screenshot after = Capture(w);
-    for (int y = 0; y < PictureH; ++y)
-        for (int x = 0; x < PictureW; ++x) {
-            bool faded = false;
-            for (int m = 1; m <= 10 && !faded; ++m)
-                faded = after.At(x, y) == Blend(A().At(x, y), B().At(x, y), m);
-            ASSERT_TRUE(faded) << "pixel " << x << "," << y << " is " << after.At(x, y);
-        }
+    EXPECT_TRUE(Eventually(Patience, [&] { return FadedBack(Capture(w), &difference); })) << difference;
     CloseWithF12(*program, w);
 }
 
@@ -191,6 +219,96 @@ TEST_F(WindowTest, PointerIsHiddenOverTheClientAreaOnly)
     EXPECT_TRUE(Eventually(Patience, [] { return PointerVisible(); })) << "over the desktop";
     MovePointer(ox + PictureW - 1, oy + PictureH - 1);
     EXPECT_TRUE(Eventually(Patience, [] { return !PointerVisible(); })) << "at the client area's last pixel";
+    CloseWithF12(*program, w);
+}
+
+namespace {
+
+struct RestPlace {
+    const char* name;
+    int x, y; // client position of the pointer
+};
+std::ostream& operator<<(std::ostream& os, const RestPlace& p)
+{
+    return os << p.name;
+}
+struct AtRest : WindowTest, ::testing::WithParamInterface<RestPlace> { };
+
+} // namespace
+
+// Once the picture has come to rest under a still pointer the program sleeps: a
+// generous count of wake-ups in 5 s (ticking every 10 ms it makes about 900), asked
+// again until it holds. Then a move wakes it: the brush follows.
+TEST_P(AtRest, SleepsAndWakesWhenThePointerMoves)
+{
+    const RestPlace p = GetParam();
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + p.x, oy + p.y);
+    const std::string pid = std::to_string(program->Pid());
+    long wakeUps = -1;
+    EXPECT_TRUE(Eventually(Patience,
+                           [&] {
+                               const long before = ProcWakeUps(pid);
+                               SleepMs(5000);
+                               wakeUps = ProcWakeUps(pid) - before;
+                               return wakeUps < 50;
+                           }))
+        << wakeUps << " wake-ups in the last 5 s";
+
+    MovePointer(ox + 100, oy + 142);
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return Capture(w).At(100, 142) == Blend(A().At(100, 142), B().At(100, 142), 255);
+    })) << "the brush did not follow";
+    CloseWithF12(*program, w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, AtRest,
+                         ::testing::Values(RestPlace{"FarAway", -700, -390}, RestPlace{"OverTheWindow", 255, 142},
+                                           RestPlace{"WithinReachOutside", -25, 142}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window moved under a still pointer is a moved client pointer: the brush follows
+// to where the pointer now is over the picture.
+TEST_F(WindowTest, MovingTheWindowUnderAStillPointerMovesTheBrush)
+{
+    Window w = 0;
+    auto program = Start(&w);
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + 255, oy + 142);
+    auto revealed = [&](int x, int y) { return Capture(w).At(x, y) == Blend(A().At(x, y), B().At(x, y), 255); };
+    ASSERT_TRUE(Eventually(Patience, [&] { return revealed(255, 142); })) << "no brush under the pointer";
+    Xdotool("windowmove " + std::to_string(w) + " " + std::to_string(ox + 100) + " " + std::to_string(oy));
+    EXPECT_TRUE(Eventually(Patience, [&] { return revealed(155, 142); })) << "the brush stayed where it was";
+    CloseWithF12(*program, w);
+}
+
+// Where the pointer cannot be known outside the window (XWayland, SDL's Wayland
+// driver; chosen here with REVEAL_POINTER_REACH), it counts as far away from the moment
+// it leaves until it enters again: no patch at the edge it left by keeps being stamped.
+TEST_F(WindowTest, WherePositionsOutsideAreUnknownLeavingCountsAsFarAway)
+{
+    setenv("REVEAL_POINTER_REACH", "window", 1);
+    Window w = 0;
+    auto program = Start(&w);
+    unsetenv("REVEAL_POINTER_REACH");
+    ASSERT_NE(w, 0u);
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    MovePointer(ox + 10, oy + 142);
+    const Rgb full = Blend(A().At(10, 142), B().At(10, 142), 255);
+    ASSERT_TRUE(Eventually(Patience, [&] { return Capture(w).At(10, 142) == full; })) << "no brush inside";
+    // Just outside the left edge: on a plain X server the core would still reach in.
+    MovePointer(ox - 15, oy + 142);
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return FadedBack(Capture(w), &difference); })) << difference;
+    MovePointer(ox + 10, oy + 142);
+    EXPECT_TRUE(Eventually(Patience, [&] { return Capture(w).At(10, 142) == full; })) << "no brush once back";
     CloseWithF12(*program, w);
 }
 
@@ -356,10 +474,26 @@ namespace {
 // for a process that wakes 100 times a second, which tick-sampled figures are not.
 double CpuSeconds(pid_t pid)
 {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    schedstat >> ns;
-    return ns / 1e9;
+    double total = 0;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        schedstat >> ns;
+        total += ns;
+    }
+    return total / 1e9;
+}
+
+// CPU (% of one core) and wake-ups a second over Seconds.
+void MeasureFor(pid_t pid, int Seconds, double* Cpu, double* WakeUps)
+{
+    const double cpu = CpuSeconds(pid);
+    const long wakeUps = ProcWakeUps(std::to_string(pid));
+    SleepMs(Seconds * 1000);
+    *Cpu = (CpuSeconds(pid) - cpu) / Seconds * 100.0;
+    *WakeUps = double(ProcWakeUps(std::to_string(pid)) - wakeUps) / Seconds;
 }
 
 long PeakKiB(pid_t pid)
@@ -374,7 +508,9 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
     Display* d = XvfbEnvironment::X();
     MovePointer(0, 0);
     const auto start = std::chrono::steady_clock::now();
-    Program program(REVEAL_EXE);
+    // REVEAL_MEASURE_EXE measures another build of the program, for a before and after.
+    const char* exe = std::getenv("REVEAL_MEASURE_EXE");
+    Program program(exe ? exe : REVEAL_EXE);
     // Start-up: from the process's start to the first tick on screen.
     const Rgb want = Blend(A().At(255, 142), B().At(255, 142), 1);
     Window w = 0;
@@ -399,12 +535,22 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
     int ox = 0, oy = 0;
     ClientOrigin(w, &ox, &oy);
 
-    SleepMs(500);
-    double before = CpuSeconds(program.Pid());
-    SleepMs(10000);
-    const double idle = (CpuSeconds(program.Pid()) - before) / 10.0 * 100.0;
+    // At rest in three places, each once the picture has come to rest there.
+    const struct {
+        const char* name;
+        int x, y;
+    } places[] = {{"far away", -700, -390}, {"over the window", 255, 142}, {"within reach outside", -25, 142}};
+    for (const auto& place : places) {
+        MovePointer(ox + place.x, oy + place.y);
+        SleepMs(4000);
+        double cpu = 0, wakeUps = 0;
+        MeasureFor(program.Pid(), 10, &cpu, &wakeUps);
+        std::printf("CPU and wake-ups, pointer resting %s, 10 s: %.3f %% of one core, %.1f wake-ups a second\n",
+                    place.name, cpu, wakeUps);
+    }
 
-    before = CpuSeconds(program.Pid());
+    const double cpu = CpuSeconds(program.Pid());
+    const long wakeUps = ProcWakeUps(std::to_string(program.Pid()));
     const auto sweepStart = std::chrono::steady_clock::now();
     for (int i = 0; std::chrono::steady_clock::now() - sweepStart < std::chrono::seconds(10); ++i) {
         const int x = (i * 3) % (PictureW + 200) - 100, y = 142 + int(100 * std::sin(i / 40.0));
@@ -412,11 +558,13 @@ TEST_F(WindowTest, DISABLED_MeasureWholeProgram)
         XFlush(d);
         SleepMs(10);
     }
-    const double sweeping = (CpuSeconds(program.Pid()) - before) / 10.0 * 100.0;
+    const double sweeping = (CpuSeconds(program.Pid()) - cpu) / 10.0 * 100.0;
+    const double sweepWakeUps = double(ProcWakeUps(std::to_string(program.Pid())) - wakeUps) / 10.0;
     const long peak = PeakKiB(program.Pid());
     std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
-    std::printf("CPU, pointer resting away, 10 s: %.2f %% of one core\n", idle);
-    std::printf("CPU, pointer sweeping over the window, 10 s: %.2f %% of one core\n", sweeping);
+    std::printf("CPU and wake-ups, pointer sweeping over the window, 10 s: %.2f %% of one core, %.0f wake-ups a "
+                "second\n",
+                sweeping, sweepWakeUps);
     std::printf("peak resident memory: %ld KiB\n", peak);
     CloseWithF12(program, w);
 }
