@@ -1,5 +1,8 @@
 #include "Unit2.h"
 
+#include "CommandLine.h"
+#include "pictures/JPEG.h"
+#include "pictures/PNG.h"
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
 #include "reveal/Reveal.h"
@@ -11,8 +14,13 @@ void TForm1::FormCreate(TObject*)
     BaseBitmap = new TBitmap();
     RevealBitmap = new TBitmap();
     ViewBitmap = new TBitmap();
-    LoadPicture(*Image1, *BaseBitmap);
-    LoadPicture(*Image2, *RevealBitmap);
+    if (CommandLine.HasPictures()) {
+        if (!OpenPictureFiles())
+            return;
+    } else {
+        LoadPicture(*Image1, *BaseBitmap);
+        LoadPicture(*Image2, *RevealBitmap);
+    }
     // The tick walks picture A's size over picture B as well.
     if (RevealBitmap->Width() != BaseBitmap->Width() || RevealBitmap->Height() != BaseBitmap->Height())
         throw EInvalidGraphic(Format("The pictures differ in size: picture A is %d x %d, picture B is %d x %d",
@@ -30,6 +38,61 @@ void TForm1::FormCreate(TObject*)
     InitialiseMask(*RevealBitmap);
     ActiveArea.SetAll(PictureWidth, PictureHeight);
     SetUpComplete = true;
+}
+
+namespace {
+
+// Room kept for the window manager's frame, which is not known before the window is
+// mapped: wider and taller than the frames of the common window managers.
+constexpr int FrameAllowanceWidth = 16;
+constexpr int FrameAllowanceHeight = 64;
+
+// What is wrong with a file, in words that follow its name.
+std::string FileFault(const std::exception& E)
+{
+    if (dynamic_cast<const EJPEG*>(&E) != nullptr || dynamic_cast<const EPNG*>(&E) != nullptr)
+        return Format("cannot be decoded (%s)", E.what());
+    return E.what();
+}
+
+} // namespace
+
+bool TForm1::OpenPictureFiles()
+{
+    const std::string& a = CommandLine.PictureA;
+    const std::string& b = CommandLine.PictureB;
+    const std::string* file = &a;
+    try {
+        LoadPictureFile(a, Image1->Picture);
+        file = &b;
+        LoadPictureFile(b, Image2->Picture);
+        const TGraphic& first = *Image1->Picture.Graphic();
+        const TGraphic& second = *Image2->Picture.Graphic();
+        if (first.Width() != second.Width() || first.Height() != second.Height()) {
+            Application->Abandon(Format("%s: %d x %d pixels, but %s is %d x %d; both pictures must be of one size",
+                                        b.c_str(), second.Width(), second.Height(), a.c_str(), first.Width(),
+                                        first.Height()),
+                                 2);
+            return false;
+        }
+        const TRect room = ScreenWorkArea();
+        const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
+                                             room.Height() - FrameAllowanceHeight);
+        file = &a;
+        LoadPicture(*Image1, *BaseBitmap, scale);
+        file = &b;
+        LoadPicture(*Image2, *RevealBitmap, scale);
+    } catch (const EWin32Error& e) {
+        Application->Abandon(e.what(), 1);
+        return false;
+    } catch (const std::exception& e) {
+        Application->Abandon(*file + ": " + FileFault(e), 2);
+        return false;
+    }
+    // The file bytes are no longer needed once decoded.
+    Image1->Picture.SetGraphic(nullptr);
+    Image2->Picture.SetGraphic(nullptr);
+    return true;
 }
 
 void TForm1::FormShow(TObject*) { }

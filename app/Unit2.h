@@ -29,6 +29,11 @@ public:
     void BindField(const std::string& Field, TComponent* Component) override;
 
 private:
+    // Reads and decodes the two pictures named on the command line into the bitmaps,
+    // reduced together when the pair is larger than the screen. A fault ends the
+    // program before its window shows; false then.
+    bool OpenPictureFiles();
+
     TBitmap* BaseBitmap = nullptr;
     TBitmap* RevealBitmap = nullptr;
     TBitmap* ViewBitmap = nullptr;
