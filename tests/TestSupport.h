@@ -37,3 +37,13 @@ inline void Fill32(TBitmap& bitmap, int width, int height, Byte b, Byte g, Byte 
             p[0] = b, p[1] = g, p[2] = r, p[3] = x;
         }
 }
+
+// A PNG file of Width x Height from raw rows as the colour type and depth lay them out
+// (Rows holds Height rows, each of the right number of bytes, 16-bit samples
+// big-endian); Palette (RGB triples) and Transparency for colour type 3 or a tRNS chunk.
+struct TPngSpec {
+    int Width = 1, Height = 1, ColourType = 2, BitDepth = 8;
+    bool Interlaced = false;
+    std::vector<std::uint8_t> Rows, Palette, Transparency;
+};
+std::vector<std::uint8_t> EncodePng(const TPngSpec& Spec);
