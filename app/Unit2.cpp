@@ -7,6 +7,9 @@
 #include "reveal/Brush.h"
 #include "reveal/Reveal.h"
 
+#include <exception>
+#include <thread>
+
 TForm1* Form1 = nullptr;
 
 void TForm1::FormCreate(TObject*)
@@ -57,6 +60,41 @@ std::string FileFault(const std::exception& E)
 
 } // namespace
 
+// Picture B decodes on a second thread while A decodes on this one: start-up with two
+// photos takes the longer decode, not both. Two PNG files take turns, so that only
+// one is ever in memory at full size. File is left naming the file that failed.
+void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
+{
+    const bool bothPng = dynamic_cast<TPngImage*>(Image1->Picture.Graphic()) != nullptr &&
+                         dynamic_cast<TPngImage*>(Image2->Picture.Graphic()) != nullptr;
+    std::exception_ptr failureB;
+    auto decodeB = [&] {
+        try {
+            LoadPicture(*Image2, *RevealBitmap, Scale);
+        } catch (...) {
+            failureB = std::current_exception();
+        }
+    };
+    std::thread second;
+    if (!bothPng)
+        second = std::thread(decodeB);
+    *File = &CommandLine.PictureA;
+    try {
+        LoadPicture(*Image1, *BaseBitmap, Scale);
+    } catch (...) {
+        if (second.joinable())
+            second.join();
+        throw;
+    }
+    if (second.joinable())
+        second.join();
+    else
+        decodeB();
+    *File = &CommandLine.PictureB;
+    if (failureB)
+        std::rethrow_exception(failureB);
+}
+
 bool TForm1::OpenPictureFiles()
 {
     const std::string& a = CommandLine.PictureA;
@@ -78,10 +116,7 @@ bool TForm1::OpenPictureFiles()
         const TRect room = ScreenWorkArea();
         const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
                                              room.Height() - FrameAllowanceHeight);
-        file = &a;
-        LoadPicture(*Image1, *BaseBitmap, scale);
-        file = &b;
-        LoadPicture(*Image2, *RevealBitmap, scale);
+        DecodePair(scale, &file);
     } catch (const EWin32Error& e) {
         Application->Abandon(e.what(), 1);
         return false;

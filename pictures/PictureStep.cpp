@@ -55,18 +55,24 @@ TBytes ReadWholeFile(const std::string& Path)
         RaiseFile("cannot be read");
     if (S_ISDIR(info.st_mode))
         throw EInvalidGraphic("is a folder, not a picture file");
+    // Read straight into memory of the file's size; a file that grows meanwhile is
+    // read to its end all the same.
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    std::uint8_t block[65536];
+    size_t size = 0;
+    bytes->resize(info.st_size > 0 ? size_t(info.st_size) + 1 : 65536);
     for (;;) {
-        const ssize_t n = read(file.Handle, block, sizeof block);
+        if (size == bytes->size())
+            bytes->resize(size * 2);
+        const ssize_t n = read(file.Handle, bytes->data() + size, bytes->size() - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             RaiseFile("cannot be read");
         if (n == 0)
             break;
-        bytes->insert(bytes->end(), block, block + n);
+        size += size_t(n);
     }
+    bytes->resize(size);
     return bytes;
 }
 

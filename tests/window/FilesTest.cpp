@@ -2,6 +2,11 @@
 // small screen, and every fault with a file or the command line refused before a
 // window shows.
 #include "WindowFixture.h"
+#include "tests/ProcStatus.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <cstdio>
@@ -184,4 +189,67 @@ TEST(CommandLine, HelpVersionAndWrongArgumentCounts)
         EXPECT_NE(err.find("Usage: reveal [PICTURE_A PICTURE_B]"), std::string::npos) << err;
     }
     EXPECT_EQ(CountWindowsByName("reveal"), 0);
+}
+
+// Start-up and memory with two large files (REVEAL_BENCH_A, REVEAL_BENCH_B, both JPEG
+// or both PNG, opaque), as scripts/bench generates them: from the process's start to
+// the first tick on screen, and the peak resident memory once it runs.
+TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
+{
+    const char* pathA = std::getenv("REVEAL_BENCH_A");
+    const char* pathB = std::getenv("REVEAL_BENCH_B");
+    ASSERT_TRUE(pathA && pathB) << "set REVEAL_BENCH_A and REVEAL_BENCH_B";
+    const std::string nameA = pathA;
+    const bool png = nameA.size() > 4 && nameA.substr(nameA.size() - 4) == ".png";
+    // 4000 x 3000 on 1920 x 1080 less the frame allowance: a quarter, 1000 x 750.
+    constexpr int Shown = 1000, Factor = 4, cx = 500, cy = 375;
+    Picture a = png ? DecodePngFile(pathA) : DecodeJpegFile(pathA, 8 / Factor);
+    Picture b = png ? DecodePngFile(pathB) : DecodeJpegFile(pathB, 8 / Factor);
+    const int k = png ? Factor : 1;
+    auto reduced = [&](const Picture& p) {
+        int sum[3] = {0, 0, 0};
+        for (int y = cy * k; y < (cy + 1) * k; ++y)
+            for (int x = cx * k; x < (cx + 1) * k; ++x) {
+                const Rgb c = p.At(x, y);
+                sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+            }
+        const int n = k * k;
+        return Rgb{(sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n};
+    };
+    // The first tick, or the ticks after it once its mask of 1 has faded.
+    const Rgb first = Blend(reduced(a), reduced(b), 1), after = Blend(reduced(a), reduced(b), 0);
+    a = b = Picture();
+
+    Display* d = XvfbEnvironment::X();
+    MovePointer(0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    Program program(REVEAL_EXE, {pathA, pathB});
+    Window w = 0;
+    double startupMs = -1;
+    for (int i = 0; i < 20000 && startupMs < 0; ++i) {
+        if (w == 0)
+            w = program.FindWindow(0);
+        if (w != 0) {
+            XImage* image = XGetImage(d, w, cx, cy, 1, 1, AllPlanes, ZPixmap);
+            if (image) {
+                const unsigned long p = XGetPixel(image, 0, 0);
+                XDestroyImage(image);
+                const Rgb seen{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+                if (seen == first || seen == after)
+                    startupMs =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
+        }
+        if (startupMs < 0)
+            SleepMs(1);
+    }
+    ASSERT_NE(w, 0u) << program.Stderr();
+    XWindowAttributes at{};
+    XGetWindowAttributes(d, w, &at);
+    EXPECT_EQ(at.width, Shown);
+    SleepMs(1000);
+    std::printf("%s pair shown at %d x %d\n", png ? "PNG" : "JPEG", at.width, at.height);
+    std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
+    std::printf("peak resident memory: %ld KiB\n", ProcStatusKiB(std::to_string(program.Pid()), "VmHWM"));
+    CloseWithF12(program, w);
 }
