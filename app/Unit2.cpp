@@ -81,6 +81,8 @@ void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
     *File = &CommandLine.PictureA;
     try {
         LoadPicture(*Image1, *BaseBitmap, Scale);
+        // Its file's bytes are no longer needed: not kept while B decodes.
+        Image1->Picture.SetGraphic(nullptr);
     } catch (...) {
         if (second.joinable())
             second.join();
@@ -124,8 +126,6 @@ bool TForm1::OpenPictureFiles()
         Application->Abandon(*file + ": " + FileFault(e), 2);
         return false;
     }
-    // The file bytes are no longer needed once decoded.
-    Image1->Picture.SetGraphic(nullptr);
     Image2->Picture.SetGraphic(nullptr);
     return true;
 }

@@ -90,5 +90,7 @@ void BoxReduce(TBitmap& Bitmap, TPictureScale Scale)
                 to[ox * 4 + k] =
                     Byte((sums[size_t(ox) * 4 + size_t(k)] + weights[size_t(ox)] / 2) / weights[size_t(ox)]);
     }
+    // Let go of the full-size pixels first: a copy into them would keep their memory.
+    Bitmap.Assign(nullptr);
     Bitmap.Assign(&reduced);
 }

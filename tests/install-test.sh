@@ -10,6 +10,9 @@ for f in bin/reveal share/applications/reveal.desktop share/icons/hicolor/64x64/
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/reveal.desktop"
+# File managers offer it for JPEG and PNG files and hand it the selected files.
+grep -qx 'Exec=reveal %F' "$prefix/share/applications/reveal.desktop"
+grep -qx 'MimeType=image/jpeg;image/png;' "$prefix/share/applications/reveal.desktop"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   "$1" & pid=$!
   xdotool search --sync --onlyvisible --class reveal >/dev/null
