@@ -59,6 +59,11 @@ std::vector<PngCase> PngCases()
     };
 }
 
+std::ostream& operator<<(std::ostream& os, const PngCase& c)
+{
+    return os << c.name;
+}
+
 struct PngColourTypes : ::testing::TestWithParam<PngCase> { };
 
 } // namespace
@@ -318,7 +323,8 @@ TEST(PictureFile, ChoosesTheClassByTheFirstBytesAndRefusesWhatItCannotShow)
     const std::string dir = testing::TempDir();
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         FILE* f = std::fopen((dir + name).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         return dir + name;
     };
