@@ -355,3 +355,111 @@ TEST(PictureFile, ChoosesTheClassByTheFirstBytesAndRefusesWhatItCannotShow)
         }
     }
 }
+
+// --- JPEG kinds ---------------------------------------------------------------------
+
+namespace {
+
+struct JpegKind {
+    const char* name;
+    int components;       // 1 grey, 3 colour
+    int hSample, vSample; // luma sampling factors: 1 1 is 4:4:4, 2 1 is 4:2:2, 2 2 is 4:2:0
+    bool progressive, restarts, adobeRgb;
+};
+std::ostream& operator<<(std::ostream& os, const JpegKind& k)
+{
+    return os << k.name;
+}
+
+// A smooth 61 x 37 picture (odd sides, so scaled sides round up) in the given kind.
+std::vector<std::uint8_t> EncodeKind(const JpegKind& kind)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 61;
+    cinfo.image_height = 37;
+    cinfo.input_components = kind.components;
+    cinfo.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (kind.adobeRgb)
+        jpeg_set_colorspace(&cinfo, JCS_RGB); // stored as RGB, announced by an Adobe marker
+    if (kind.components == 3 && !kind.adobeRgb) {
+        cinfo.comp_info[0].h_samp_factor = kind.hSample;
+        cinfo.comp_info[0].v_samp_factor = kind.vSample;
+    }
+    if (kind.progressive)
+        jpeg_simple_progression(&cinfo);
+    if (kind.restarts)
+        cinfo.restart_interval = 2;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(61 * size_t(kind.components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < 61; ++x)
+            for (int c = 0; c < kind.components; ++c)
+                row[size_t(x * kind.components + c)] = Byte(30 + x + 2 * int(cinfo.next_scanline) + 20 * c);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+struct JpegKinds : ::testing::TestWithParam<JpegKind> { };
+
+} // namespace
+
+// Each kind decodes at full size close to what was encoded, and at 3/8 to the rounded-up
+// size with the same colours where the picture is smooth.
+TEST_P(JpegKinds, DecodeAtFullSizeAndAtAnEighthScale)
+{
+    const JpegKind& kind = GetParam();
+    const std::vector<std::uint8_t> file = EncodeKind(kind);
+    TImage image(nullptr);
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromBytes(Shared(file));
+    image.Picture.SetGraphic(std::move(jpeg));
+    TBitmap full, reduced;
+    LoadPicture(image, full);
+    LoadPicture(image, reduced, {3, 8});
+    ASSERT_EQ(full.Width(), 61);
+    ASSERT_EQ(full.Height(), 37);
+    ASSERT_EQ(reduced.Width(), 23);  // ceil(61 x 3 / 8)
+    ASSERT_EQ(reduced.Height(), 14); // ceil(37 x 3 / 8)
+    // Grey files go through a 236-level palette with dithering: a few levels off.
+    const int tolerance = kind.components == 1 ? 8 : 6;
+    for (int y = 4; y < 33; y += 7)
+        for (int x = 4; x < 57; x += 9) {
+            const auto got = Bgr(full, x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int channel = kind.components == 1 ? 0 : c;
+                EXPECT_NEAR(got[size_t(2 - c)], 30 + x + 2 * y + 20 * channel, tolerance) << x << "," << y;
+            }
+        }
+    // Pixel (10, 5) of the reduced picture covers about (26.7, 13.3) of the full one.
+    const auto small = Bgr(reduced, 10, 5), large = Bgr(full, 27, 14);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(small[c], large[c], 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jpeg, JpegKinds,
+                         ::testing::Values(JpegKind{"Baseline444", 3, 1, 1, false, false, false},
+                                           JpegKind{"Baseline422", 3, 2, 1, false, false, false},
+                                           JpegKind{"Baseline420", 3, 2, 2, false, false, false},
+                                           JpegKind{"Baseline440", 3, 1, 2, false, false, false},
+                                           JpegKind{"Baseline411", 3, 4, 1, false, false, false},
+                                           JpegKind{"Progressive420", 3, 2, 2, true, false, false},
+                                           JpegKind{"RestartMarkers", 3, 2, 2, false, true, false},
+                                           JpegKind{"ProgressiveWithRestarts", 3, 2, 1, true, true, false},
+                                           JpegKind{"Greyscale", 1, 1, 1, false, false, false},
+                                           JpegKind{"GreyscaleProgressive", 1, 1, 1, true, false, false},
+                                           JpegKind{"AdobeRgb", 3, 1, 1, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
