@@ -173,36 +173,16 @@ std::vector<std::uint8_t> Stored(int orientation, int* w, int* h)
 // A quality-100 4:4:4 JPEG with an Exif block holding only the orientation tag.
 std::vector<std::uint8_t> JpegWithOrientation(const std::vector<std::uint8_t>& rgb, int w, int h, int orientation)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    for (int i = 0; i < 3; ++i)
-        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
     // "Exif\0\0", a big-endian TIFF header, one IFD with one SHORT entry, no next IFD.
-    const std::uint8_t exif[] = {'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
-                                 8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, std::uint8_t(orientation),
-                                 0,   0,   0,   0,    0,    0};
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(cinfo.next_scanline) * size_t(w) * 3]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    const std::vector<std::uint8_t> exif = {
+        'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
+        8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, std::uint8_t(orientation),
+        0,   0,   0,   0,    0,    0};
+    auto fullChroma = [](jpeg_compress_struct& cinfo) {
+        for (int i = 0; i < 3; ++i)
+            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    };
+    return EncodeJpegPixels(w, h, 3, rgb, 100, fullChroma, exif);
 }
 
 } // namespace
@@ -374,43 +354,23 @@ std::ostream& operator<<(std::ostream& os, const JpegKind& k)
 // A smooth 61 x 37 picture (odd sides, so scaled sides round up) in the given kind.
 std::vector<std::uint8_t> EncodeKind(const JpegKind& kind)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 61;
-    cinfo.image_height = 37;
-    cinfo.input_components = kind.components;
-    cinfo.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    if (kind.adobeRgb)
-        jpeg_set_colorspace(&cinfo, JCS_RGB); // stored as RGB, announced by an Adobe marker
-    if (kind.components == 3 && !kind.adobeRgb) {
-        cinfo.comp_info[0].h_samp_factor = kind.hSample;
-        cinfo.comp_info[0].v_samp_factor = kind.vSample;
-    }
-    if (kind.progressive)
-        jpeg_simple_progression(&cinfo);
-    if (kind.restarts)
-        cinfo.restart_interval = 2;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(61 * size_t(kind.components));
-    while (cinfo.next_scanline < cinfo.image_height) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 37; ++y)
         for (int x = 0; x < 61; ++x)
             for (int c = 0; c < kind.components; ++c)
-                row[size_t(x * kind.components + c)] = Byte(30 + x + 2 * int(cinfo.next_scanline) + 20 * c);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+                pixels.push_back(Byte(30 + x + 2 * y + 20 * c));
+    return EncodeJpegPixels(61, 37, kind.components, pixels, 95, [&](jpeg_compress_struct& cinfo) {
+        if (kind.adobeRgb)
+            jpeg_set_colorspace(&cinfo, JCS_RGB); // stored as RGB, announced by an Adobe marker
+        if (kind.components == 3 && !kind.adobeRgb) {
+            cinfo.comp_info[0].h_samp_factor = kind.hSample;
+            cinfo.comp_info[0].v_samp_factor = kind.vSample;
+        }
+        if (kind.progressive)
+            jpeg_simple_progression(&cinfo);
+        if (kind.restarts)
+            cinfo.restart_interval = 2;
+    });
 }
 
 struct JpegKinds : ::testing::TestWithParam<JpegKind> { };

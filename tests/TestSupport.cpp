@@ -6,6 +6,17 @@
 
 std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, const std::uint8_t* Pixel)
 {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < Width * Height; ++i)
+        pixels.insert(pixels.end(), Pixel, Pixel + Components);
+    return EncodeJpegPixels(Width, Height, Components, pixels, 95);
+}
+
+std::vector<std::uint8_t> EncodeJpegPixels(int Width, int Height, int Components,
+                                           const std::vector<std::uint8_t>& Pixels, int Quality,
+                                           const std::function<void(jpeg_compress_struct&)>& Configure,
+                                           const std::vector<std::uint8_t>& App1)
+{
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -18,14 +29,15 @@ std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, cons
     cinfo.input_components = Components;
     cinfo.in_color_space = Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_quality(&cinfo, Quality, TRUE);
+    if (Configure)
+        Configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(Width * Components));
-    for (int x = 0; x < Width; ++x)
-        for (int c = 0; c < Components; ++c)
-            row[static_cast<size_t>(x * Components + c)] = Pixel[c];
+    if (!App1.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, App1.data(), static_cast<unsigned>(App1.size()));
+    const size_t rowBytes = static_cast<size_t>(Width * Components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
+        JSAMPROW r = const_cast<JSAMPROW>(&Pixels[cinfo.next_scanline * rowBytes]);
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -4,12 +4,15 @@
 #include "platform/Graphics.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
 {
@@ -25,6 +28,14 @@ inline TBytes Shared(std::vector<std::uint8_t> bytes)
 
 // A baseline JPEG of Width x Height, every pixel Rgb (or a grey level when Components is 1).
 std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, const std::uint8_t* Pixel);
+
+// A JPEG of Width x Height from Pixels (Components bytes each, top row first) at
+// Quality; Configure may change libjpeg's settings after the defaults, and App1, when
+// given, is written as an APP1 marker (an Exif block).
+std::vector<std::uint8_t> EncodeJpegPixels(int Width, int Height, int Components,
+                                           const std::vector<std::uint8_t>& Pixels, int Quality,
+                                           const std::function<void(jpeg_compress_struct&)>& Configure = {},
+                                           const std::vector<std::uint8_t>& App1 = {});
 
 // A pf32bit bitmap with every pixel set to (b, g, r, x).
 inline void Fill32(TBitmap& bitmap, int width, int height, Byte b, Byte g, Byte r, Byte x)
