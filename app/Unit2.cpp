@@ -1,8 +1,14 @@
 #include "Unit2.h"
 
+#include "CommandLine.h"
+#include "pictures/JPEG.h"
+#include "pictures/PNG.h"
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
 #include "reveal/Reveal.h"
+
+#include <exception>
+#include <thread>
 
 TForm1* Form1 = nullptr;
 
@@ -11,8 +17,13 @@ void TForm1::FormCreate(TObject*)
     BaseBitmap = new TBitmap();
     RevealBitmap = new TBitmap();
     ViewBitmap = new TBitmap();
-    LoadPicture(*Image1, *BaseBitmap);
-    LoadPicture(*Image2, *RevealBitmap);
+    if (CommandLine.HasPictures()) {
+        if (!OpenPictureFiles())
+            return;
+    } else {
+        LoadPicture(*Image1, *BaseBitmap);
+        LoadPicture(*Image2, *RevealBitmap);
+    }
     // The tick walks picture A's size over picture B as well.
     if (RevealBitmap->Width() != BaseBitmap->Width() || RevealBitmap->Height() != BaseBitmap->Height())
         throw EInvalidGraphic(Format("The pictures differ in size: picture A is %d x %d, picture B is %d x %d",
@@ -30,6 +41,93 @@ void TForm1::FormCreate(TObject*)
     InitialiseMask(*RevealBitmap);
     ActiveArea.SetAll(PictureWidth, PictureHeight);
     SetUpComplete = true;
+}
+
+namespace {
+
+// Room kept for the window manager's frame, which is not known before the window is
+// mapped: wider and taller than the frames of the common window managers.
+constexpr int FrameAllowanceWidth = 16;
+constexpr int FrameAllowanceHeight = 64;
+
+// What is wrong with a file, in words that follow its name.
+std::string FileFault(const std::exception& E)
+{
+    if (dynamic_cast<const EJPEG*>(&E) != nullptr || dynamic_cast<const EPNG*>(&E) != nullptr)
+        return Format("cannot be decoded (%s)", E.what());
+    return E.what();
+}
+
+} // namespace
+
+// Picture B decodes on a second thread while A decodes on this one: start-up with two
+// photos takes the longer decode, not both. Two PNG files take turns, so that only
+// one is ever in memory at full size. File is left naming the file that failed.
+void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
+{
+    const bool bothPng = dynamic_cast<TPngImage*>(Image1->Picture.Graphic()) != nullptr &&
+                         dynamic_cast<TPngImage*>(Image2->Picture.Graphic()) != nullptr;
+    std::exception_ptr failureB;
+    auto decodeB = [&] {
+        try {
+            LoadPicture(*Image2, *RevealBitmap, Scale);
+        } catch (...) {
+            failureB = std::current_exception();
+        }
+    };
+    std::thread second;
+    if (!bothPng)
+        second = std::thread(decodeB);
+    *File = &CommandLine.PictureA;
+    try {
+        LoadPicture(*Image1, *BaseBitmap, Scale);
+        // Its file's bytes are no longer needed: not kept while B decodes.
+        Image1->Picture.SetGraphic(nullptr);
+    } catch (...) {
+        if (second.joinable())
+            second.join();
+        throw;
+    }
+    if (second.joinable())
+        second.join();
+    else
+        decodeB();
+    *File = &CommandLine.PictureB;
+    if (failureB)
+        std::rethrow_exception(failureB);
+}
+
+bool TForm1::OpenPictureFiles()
+{
+    const std::string& a = CommandLine.PictureA;
+    const std::string& b = CommandLine.PictureB;
+    const std::string* file = &a;
+    try {
+        LoadPictureFile(a, Image1->Picture);
+        file = &b;
+        LoadPictureFile(b, Image2->Picture);
+        const TGraphic& first = *Image1->Picture.Graphic();
+        const TGraphic& second = *Image2->Picture.Graphic();
+        if (first.Width() != second.Width() || first.Height() != second.Height()) {
+            Application->Abandon(Format("%s: %d x %d pixels, but %s is %d x %d; both pictures must be of one size",
+                                        b.c_str(), second.Width(), second.Height(), a.c_str(), first.Width(),
+                                        first.Height()),
+                                 2);
+            return false;
+        }
+        const TRect room = ScreenWorkArea();
+        const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
+                                             room.Height() - FrameAllowanceHeight);
+        DecodePair(scale, &file);
+    } catch (const EWin32Error& e) {
+        Application->Abandon(e.what(), 1);
+        return false;
+    } catch (const std::exception& e) {
+        Application->Abandon(*file + ": " + FileFault(e), 2);
+        return false;
+    }
+    Image2->Picture.SetGraphic(nullptr);
+    return true;
 }
 
 void TForm1::FormShow(TObject*) { }

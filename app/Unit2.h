@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ExtCtrls.h"
+#include "pictures/Scaling.h"
 #include "platform/Forms.h"
 #include "reveal/Reveal.h"
 
@@ -29,6 +30,12 @@ public:
     void BindField(const std::string& Field, TComponent* Component) override;
 
 private:
+    // Reads and decodes the two pictures named on the command line into the bitmaps,
+    // reduced together when the pair is larger than the screen. A fault ends the
+    // program before its window shows; false then.
+    bool OpenPictureFiles();
+    void DecodePair(TPictureScale Scale, const std::string** File);
+
     TBitmap* BaseBitmap = nullptr;
     TBitmap* RevealBitmap = nullptr;
     TBitmap* ViewBitmap = nullptr;

@@ -1,16 +1,30 @@
 // reveal: one window shows picture A; a soft brush that follows the pointer lets
 // picture B show through, and the revealed area fades back to A.
+#include "CommandLine.h"
 #include "Unit2.h"
 
 #include "pictures/JPEG.h"
+#include "pictures/PNG.h"
+
+#include <cstdio>
 
 void RegisterEmbeddedResources();
 void RegisterMainIcon();
 
 int main(int argc, char* argv[])
 {
+    CommandLine = ParseCommandLine(argc, argv);
+    switch (CommandLine.Action) {
+    case TCommandLine::caHelp: std::fputs(UsageText(), stdout); return 0;
+    case TCommandLine::caVersion: std::printf("reveal %s\n", REVEAL_VERSION); return 0;
+    case TCommandLine::caUsageError:
+        std::fprintf(stderr, "reveal: %s\n%s", CommandLine.Error.c_str(), UsageText());
+        return 2;
+    case TCommandLine::caRun: break;
+    }
     StartPlatform(argc, argv);
     RegisterJPEGImage();
+    RegisterPngImage();
     RegisterEmbeddedResources();
     RegisterMainIcon();
     Application->Initialize();

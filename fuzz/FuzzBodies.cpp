@@ -1,6 +1,8 @@
 #include "FuzzBodies.h"
 
 #include "pictures/JPEG.h"
+#include "pictures/Orientation.h"
+#include "pictures/PNG.h"
 #include "platform/ExtCtrls.h"
 #include "platform/FormReader.h"
 
@@ -64,4 +66,37 @@ void FuzzPicture(const std::uint8_t* Data, std::size_t Size)
     } catch (const Exception&) {
     }
     ScreenBitsPerPixel = 24;
+}
+
+void FuzzPng(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size < 1)
+        return;
+    const TPictureScale scale{1, 1 + Data[0] % 24};
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    try {
+        TPngImage png;
+        png.LoadFromBytes(bytes);
+        png.SetScale(scale);
+        TBitmap bitmap;
+        bitmap.Assign(&png);
+    } catch (const Exception&) {
+    }
+}
+
+void FuzzOrientation(const std::uint8_t* Data, std::size_t Size)
+{
+    const int orientation = ReadExifOrientation(Data, Size);
+    if (orientation < 1 || orientation > 8)
+        __builtin_trap();
+    if (Size < 3)
+        return;
+    const TPixelFormat formats[3] = {pf8bit, pf24bit, pf32bit};
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(formats[Data[0] % 3]);
+    bitmap.SetSize(1 + Data[1] % 17, 1 + Data[2] % 13);
+    OrientBitmap(bitmap, orientation);
+    const bool swapped = SwapsSides(orientation);
+    if (bitmap.Width() != 1 + (swapped ? Data[2] % 13 : Data[1] % 17))
+        __builtin_trap();
 }

@@ -12,3 +12,11 @@ void FuzzFormReader(const std::uint8_t* Data, std::size_t Size);
 // Reads Data's JPEG header and decodes it into a bitmap, then widens it; the first
 // byte picks the colour depth of the screen (a palette screen or not).
 void FuzzPicture(const std::uint8_t* Data, std::size_t Size);
+
+// Reads Data as a PNG file and decodes it into a bitmap; the first byte picks a
+// reduction (0 full size, else 1/(byte + 1) squared down by the box filter).
+void FuzzPng(const std::uint8_t* Data, std::size_t Size);
+
+// Reads Data's Exif orientation as a JPEG file's would be read, then turns a small
+// bitmap, of a size and pixel format taken from the first bytes, by it.
+void FuzzOrientation(const std::uint8_t* Data, std::size_t Size);

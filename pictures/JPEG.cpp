@@ -1,6 +1,7 @@
 #include "JPEG.h"
 
 #include "JpegDecoder.h"
+#include "Orientation.h"
 
 #include <cstring>
 #include <new>
@@ -66,8 +67,20 @@ void TJPEGImage::LoadFromBytes(const TBytes& Data)
         RaiseJPEG(code);
     CheckPictureSize(header.Width, header.Height);
     FData = Data;
-    FWidth = header.Width;
-    FHeight = header.Height;
+    FOrientation = ReadExifOrientation(Data->data(), Data->size());
+    FComponents = header.Components;
+    FWidth = SwapsSides(FOrientation) ? header.Height : header.Width;
+    FHeight = SwapsSides(FOrientation) ? header.Width : header.Height;
+}
+
+void TJPEGImage::SetScale(TPictureScale Value)
+{
+    const bool eighths = Value.Denominator == 8 && Value.Numerator >= 1 && Value.Numerator <= 8;
+    const bool belowEighth = Value.Numerator == 1 && Value.Denominator > 8 && Value.Denominator % 8 == 0;
+    if (!Value.Full() && !eighths && !belowEighth)
+        throw EInvalidGraphicOperation(
+            Format("A JPEG picture is not reduced to %d/%d", Value.Numerator, Value.Denominator));
+    FScale = Value;
 }
 
 void TJPEGImage::ReadData(const TBytes& Data)
@@ -88,6 +101,9 @@ void TJPEGImage::Assign(TPersistent* Source)
         FData = other->FData;
         FWidth = other->FWidth;
         FHeight = other->FHeight;
+        FOrientation = other->FOrientation;
+        FComponents = other->FComponents;
+        FScale = other->FScale;
         return;
     }
     TGraphic::Assign(Source);
@@ -107,11 +123,17 @@ void TJPEGImage::AssignTo(TPersistent* Dest)
     sink.Start = SinkStart;
     sink.Palette = SinkPalette;
     sink.Row = SinkRow;
-    const int code = DecodeJpeg(FData->data(), FData->size(), ScreenBitsPerPixel <= 8, &sink);
+    const int eighths = FScale.Full() ? 8 : FScale.Denominator == 8 ? FScale.Numerator : 1;
+    const int code = DecodeJpeg(FData->data(), FData->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
     if (code == JpegSinkFailed)
         throw EInvalidGraphic(context.Failure.empty() ? "JPEG decoding stopped" : context.Failure);
     if (code != 0)
         RaiseJPEG(code);
+    if (FScale.Denominator > 8) {
+        bitmap->SetPixelFormat(pf32bit);
+        BoxReduce(*bitmap, {1, FScale.Denominator / 8});
+    }
+    OrientBitmap(*bitmap, FOrientation);
 }
 
 void RegisterJPEGImage()

@@ -98,14 +98,14 @@ void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src,
     cinfo->src = &src->pub;
 }
 
-// The decoder's settings: full scale, the accurate integer inverse DCT, interpolated
-// chroma, block smoothing, no buffered image. Colour files come out blue, green, red,
-// the bitmap's own order; a one-component file, or any file on a palette screen, is
-// quantised to 236 colours with two-pass selection and Floyd-Steinberg dithering.
-void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen)
+// The decoder's settings: the given scale (full unless the picture must shrink to fit), the accurate integer inverse
+// DCT, interpolated chroma, block smoothing, no buffered image. Colour files come out blue, green, red, the bitmap's
+// own order; a one-component file, or any file on a palette screen, is quantised to 236 colours with two-pass selection
+// and Floyd-Steinberg dithering.
+void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen, int eighths)
 {
-    cinfo->scale_num = 1;
-    cinfo->scale_denom = 1;
+    cinfo->scale_num = eighths >= 8 ? 1 : static_cast<unsigned>(eighths);
+    cinfo->scale_denom = eighths >= 8 ? 1 : 8;
     cinfo->dct_method = JDCT_ISLOW;
     cinfo->do_fancy_upsampling = TRUE;
     cinfo->do_block_smoothing = TRUE;
@@ -142,7 +142,7 @@ int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Head
     return 0;
 }
 
-int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, const TJpegSink* Sink)
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, int Eighths, const TJpegSink* Sink)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -156,7 +156,7 @@ int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScree
         return code;
     }
     jpeg_read_header(&cinfo, TRUE);
-    SetParameters(&cinfo, QuantiseForScreen);
+    SetParameters(&cinfo, QuantiseForScreen, Eighths < 1 ? 1 : Eighths);
     jpeg_start_decompress(&cinfo);
     const bool quantised = cinfo.quantize_colors != 0;
     if (!Sink->Start(Sink->Context, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),

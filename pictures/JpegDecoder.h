@@ -29,7 +29,9 @@ struct TJpegSink {
 // A sink callback must not throw: it runs inside libjpeg; it reports a failure by
 // returning false from Start or nullptr from Row, which ends the decode with JpegSinkFailed.
 int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Header);
-int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, const TJpegSink* Sink);
+// Eighths is the output scale in eighths of the stored size, 1 to 8 (libjpeg's own
+// reduced decode: a side S comes out as ceil(S x Eighths / 8)).
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, int Eighths, const TJpegSink* Sink);
 
 // Code returned when the sink refused a row or a size; not one of libjpeg's.
 constexpr int JpegSinkFailed = -1;

@@ -1,8 +1,17 @@
-// Turns a stored picture into a 32-bit bitmap.
+// Turns a stored or opened picture into a 32-bit bitmap.
 #pragma once
 
+#include "Scaling.h"
 #include "platform/ExtCtrls.h"
 
-// Decodes Image's picture once into Target and widens it to pf32bit. Raises
-// EConvertError when the picture is not a JPEG picture, EJPEG when it cannot be decoded.
-void LoadPicture(TImage& Image, TBitmap& Target);
+#include <string>
+
+// Decodes Image's picture (JPEG or PNG) once into Target, upright and reduced by
+// Scale, and widens it to pf32bit. Raises EConvertError when the picture is of
+// neither class, EJPEG or EInvalidGraphic when it cannot be decoded.
+void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {});
+
+// Reads the file at Path into Picture, the class chosen by the file's first bytes;
+// nothing is decoded beyond the header, and the file is only read. The message of
+// what it raises says what is wrong without naming the file: the caller does.
+void LoadPictureFile(const std::string& Path, TPicture& Picture);

@@ -498,6 +498,12 @@ void TApplication::ReportFatal(const std::string& Message)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Message.c_str(), nullptr);
 }
 
+void TApplication::Abandon(const std::string& Message, int ExitCode)
+{
+    ReportFatal(Message);
+    FExitCode = ExitCode;
+}
+
 void TApplication::ShowException(const std::exception& E)
 {
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), E.what());
@@ -618,7 +624,7 @@ void TApplication::Dispatch()
 
 int TApplication::Finish()
 {
-    const int code = FFailed ? 1 : 0;
+    const int code = FFailed ? FExitCode : 0;
     if (FMainForm) {
         TForm* form = FMainForm;
         FMainForm = nullptr;
@@ -646,6 +652,16 @@ TPoint TMouse::CursorPos() const
         return PointerPosition(nullptr, nullptr, prScreen, false);
     const TForm::TWindow& window = *MainForm->FWindow;
     return PointerPosition(window.X.get(), window.Window, window.Reach, window.PointerTracked);
+}
+
+// --- the screen -------------------------------------------------------------------
+
+TRect ScreenWorkArea()
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        RaiseSDL("SDL_GetDisplayUsableBounds");
+    return Bounds(usable.x, usable.y, usable.w, usable.h);
 }
 
 // --- start-up -----------------------------------------------------------------------

@@ -124,6 +124,10 @@ public:
     // a box is up goes to stderr only.
     void ShowException(const std::exception& E);
 
+    // A fault found while setting up that must not open the window: reported as a
+    // fatal one (stderr and an error box), Run returns at once, Finish returns ExitCode.
+    void Abandon(const std::string& Message, int ExitCode);
+
     bool Terminated() const { return FTerminated; }
     void PostQuit();
 
@@ -138,6 +142,7 @@ private:
     bool FTerminated = false;
     bool FDisplayOpen = false;
     bool FInErrorBox = false;
+    int FExitCode = 1;
 };
 
 class TMouse {
@@ -152,6 +157,10 @@ extern TMouse* Mouse;
 // Platform start-up: creates Application and Mouse, registers the component classes,
 // and sets the locale that window titles are converted in.
 void StartPlatform(int argc, char** argv);
+
+// The usable area of the display windows open on (the first, where they are centred):
+// the screen less the desktop's panels and docks. Raises EWin32Error when SDL cannot tell.
+TRect ScreenWorkArea();
 
 // Code page 949 text (the stored captions) as UTF-8; bytes that do not convert are
 // replaced by '?'.

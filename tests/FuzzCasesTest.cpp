@@ -32,3 +32,11 @@ TEST(FuzzCases, Pictures)
 {
     Replay("picture", FuzzPicture);
 }
+TEST(FuzzCases, PngPictures)
+{
+    Replay("png", FuzzPng);
+}
+TEST(FuzzCases, Orientation)
+{
+    Replay("orientation", FuzzOrientation);
+}

@@ -2,8 +2,20 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 
 std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, const std::uint8_t* Pixel)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < Width * Height; ++i)
+        pixels.insert(pixels.end(), Pixel, Pixel + Components);
+    return EncodeJpegPixels(Width, Height, Components, pixels, 95);
+}
+
+std::vector<std::uint8_t> EncodeJpegPixels(int Width, int Height, int Components,
+                                           const std::vector<std::uint8_t>& Pixels, int Quality,
+                                           const std::function<void(jpeg_compress_struct&)>& Configure,
+                                           const std::vector<std::uint8_t>& App1)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -17,19 +29,56 @@ std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, cons
     cinfo.input_components = Components;
     cinfo.in_color_space = Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_quality(&cinfo, Quality, TRUE);
+    if (Configure)
+        Configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(Width * Components));
-    for (int x = 0; x < Width; ++x)
-        for (int c = 0; c < Components; ++c)
-            row[static_cast<size_t>(x * Components + c)] = Pixel[c];
+    if (!App1.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, App1.data(), static_cast<unsigned>(App1.size()));
+    const size_t rowBytes = static_cast<size_t>(Width * Components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
+        JSAMPROW r = const_cast<JSAMPROW>(&Pixels[cinfo.next_scanline * rowBytes]);
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::vector<std::uint8_t> out(buffer, buffer + size);
     std::free(buffer);
+    return out;
+}
+
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodePng(const TPngSpec& Spec)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint8_t> out;
+    png_set_write_fn(png, &out, AppendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(Spec.Width), png_uint_32(Spec.Height), Spec.BitDepth, Spec.ColourType,
+                 Spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < Spec.Palette.size(); i += 3)
+        palette.push_back({Spec.Palette[i], Spec.Palette[i + 1], Spec.Palette[i + 2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!Spec.Transparency.empty())
+        png_set_tRNS(png, info, Spec.Transparency.data(), int(Spec.Transparency.size()), nullptr);
+    std::vector<png_bytep> rows;
+    const size_t rowBytes = Spec.Rows.size() / size_t(Spec.Height);
+    for (int y = 0; y < Spec.Height; ++y)
+        rows.push_back(const_cast<png_bytep>(&Spec.Rows[size_t(y) * rowBytes]));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }

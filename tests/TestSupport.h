@@ -4,14 +4,17 @@
 #include "platform/Graphics.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
 {
@@ -27,6 +30,14 @@ inline TBytes Shared(std::vector<std::uint8_t> bytes)
 
 // A baseline JPEG of Width x Height, every pixel Rgb (or a grey level when Components is 1).
 std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, const std::uint8_t* Pixel);
+
+// A JPEG of Width x Height from Pixels (Components bytes each, top row first) at
+// Quality; Configure may change libjpeg's settings after the defaults, and App1, when
+// given, is written as an APP1 marker (an Exif block).
+std::vector<std::uint8_t> EncodeJpegPixels(int Width, int Height, int Components,
+                                           const std::vector<std::uint8_t>& Pixels, int Quality,
+                                           const std::function<void(jpeg_compress_struct&)>& Configure = {},
+                                           const std::vector<std::uint8_t>& App1 = {});
 
 // A pf32bit bitmap with every pixel set to (b, g, r, x).
 inline void Fill32(TBitmap& bitmap, int width, int height, Byte b, Byte g, Byte r, Byte x)
@@ -76,3 +87,12 @@ private:
     int Steps = 0, Mode = 0;
     TPoint P{0, 0}, Dir{0, 0};
 };
+// A PNG file of Width x Height from raw rows as the colour type and depth lay them out
+// (Rows holds Height rows, each of the right number of bytes, 16-bit samples
+// big-endian); Palette (RGB triples) and Transparency for colour type 3 or a tRNS chunk.
+struct TPngSpec {
+    int Width = 1, Height = 1, ColourType = 2, BitDepth = 8;
+    bool Interlaced = false;
+    std::vector<std::uint8_t> Rows, Palette, Transparency;
+};
+std::vector<std::uint8_t> EncodePng(const TPngSpec& Spec);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <ostream>
 #include <poll.h>
 #include <sys/wait.h>
@@ -107,7 +108,7 @@ Rgb Picture::At(int x, int y) const
     return {p[0], p[1], p[2]};
 }
 
-Picture DecodeJpegFile(const std::string& path)
+Picture DecodeJpegFile(const std::string& path, int eighths)
 {
     Picture pic;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -124,6 +125,8 @@ Picture DecodeJpegFile(const std::string& path)
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;
     cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = unsigned(eighths);
+    cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
     pic.width = int(cinfo.output_width);
     pic.height = int(cinfo.output_height);
@@ -138,12 +141,45 @@ Picture DecodeJpegFile(const std::string& path)
     return pic;
 }
 
+Picture DecodePngFile(const std::string& path)
+{
+    Picture pic;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return pic;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return pic;
+    }
+    pic.width = int(image.width);
+    pic.height = int(image.height);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        for (size_t k = 0; k < 3; ++k)
+            pic.rgb.push_back(std::uint8_t((rgba[i + k] * rgba[i + 3] + 128 * (255 - rgba[i + 3]) + 127) / 255));
+    return pic;
+}
+
 Rgb Blend(const Rgb& a, const Rgb& b, int m)
 {
     return {(a.r * (255 - m) + b.r * m) >> 8, (a.g * (255 - m) + b.g * m) >> 8, (a.b * (255 - m) + b.b * m) >> 8};
 }
 
 Program::Program(const std::string& path, bool withDisplay)
+{
+    Start(path, {}, withDisplay);
+}
+
+Program::Program(const std::string& path, const std::vector<std::string>& args)
+{
+    Start(path, args, true);
+}
+
+void Program::Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -158,7 +194,11 @@ Program::Program(const std::string& path, bool withDisplay)
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -258,11 +298,11 @@ Window FindByPid(Display* d, pid_t pid)
 
 } // namespace
 
-Window Program::FindWindow(int Ms)
+Window Program::FindWindow(int Ms, Display* On)
 {
     Window w = 0;
     Eventually(Ms, [&] {
-        w = FindByPid(XvfbEnvironment::X(), FPid);
+        w = FindByPid(On ? On : XvfbEnvironment::X(), FPid);
         return w != 0;
     });
     return w;
@@ -290,9 +330,9 @@ void MovePointer(int X, int Y)
         << "pointer did not reach " << X << "," << Y;
 }
 
-Screenshot Capture(Window W)
+Screenshot Capture(Window W, Display* On)
 {
-    Display* d = XvfbEnvironment::X();
+    Display* d = On ? On : XvfbEnvironment::X();
     Screenshot shot;
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, W, &a))

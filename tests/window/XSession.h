@@ -39,7 +39,11 @@ struct Picture {
     std::vector<std::uint8_t> rgb;
     Rgb At(int x, int y) const;
 };
-Picture DecodeJpegFile(const std::string& path);
+// Scale: libjpeg's reduced decode, in eighths (8 is full size).
+Picture DecodeJpegFile(const std::string& path, int eighths = 8);
+// A PNG file through libpng, laid over the mid grey (128, 128, 128) by its opacity:
+// c x a + 128 x (255 - a), over 255, rounded to nearest.
+Picture DecodePngFile(const std::string& path);
 
 // (A x (255 - m) + B x m) >> 8 per channel.
 Rgb Blend(const Rgb& a, const Rgb& b, int m);
@@ -48,15 +52,19 @@ Rgb Blend(const Rgb& a, const Rgb& b, int m);
 class Program {
 public:
     explicit Program(const std::string& path, bool withDisplay = true);
+    // With these arguments on its command line.
+    Program(const std::string& path, const std::vector<std::string>& args);
     ~Program();
     pid_t Pid() const { return FPid; }
     // Waits up to Ms for the process to end; true with its exit code.
     bool WaitExit(int Ms, int* Code);
     std::string Stderr();
-    // The program's top-level window once it is mapped (0 if none within Ms).
-    Window FindWindow(int Ms);
+    // The program's top-level window once it is mapped (0 if none within Ms), on the
+    // test's display or on another one.
+    Window FindWindow(int Ms, Display* On = nullptr);
 
 private:
+    void Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay);
     pid_t FPid = -1;
     int FStderr = -1;
     std::string FErr;
@@ -103,7 +111,7 @@ struct Screenshot {
     std::vector<Rgb> pixels;
     Rgb At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
-Screenshot Capture(Window W);
+Screenshot Capture(Window W, Display* On = nullptr);
 // Screen position of the client area's top-left corner.
 void ClientOrigin(Window W, int* X, int* Y);
 std::string WindowTitle(Window W, const char* Property);

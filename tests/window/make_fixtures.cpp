@@ -1,5 +1,6 @@
-// make_fixtures PICTURE-A STREAM.bin OUT-DIR
-// Writes the damaged inputs that the window tests build programs from:
+// make_fixtures PICTURE-A PICTURE-B STREAM.bin OUT-DIR
+// Writes the damaged inputs that the window tests build programs from, and the files
+// they give the program on its command line:
 //   corrupt.jpg    picture A whose header reads but whose decoding fails (a colour
 //                  component names a quantisation table the file does not define)
 //   truncated.jpg  picture A cut right after its start-of-scan header
@@ -7,6 +8,11 @@
 //   damaged.bin    the stored window description cut in the middle
 //   cmyk.jpg       a CMYK picture
 //   huge.jpg       a small picture whose header claims 20000 x 20000 pixels
+//   a.png          picture A's pixels as an interlaced RGB PNG
+//   b.png          picture B's pixels as RGBA, opacity rising from left to right
+//   cut.png        a.png cut in the middle of its pixel data
+//   large-a.jpg, large-b.jpg   a 1600 x 1200 pair, for a screen smaller than that
+//   empty.jpg      no bytes at all
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace {
 
@@ -50,7 +57,56 @@ size_t Marker(const Bytes& b, unsigned char code)
     std::exit(1);
 }
 
-Bytes Encode(int width, int height, bool cmyk = false)
+// The pixels of a JPEG file as red, green, blue.
+Bytes DecodeRgb(const Bytes& file, int* width, int* height)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    *width = int(cinfo.output_width);
+    *height = int(cinfo.output_height);
+    Bytes rgb(size_t(*width) * size_t(*height) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &rgb[size_t(cinfo.output_scanline) * size_t(*width) * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rgb;
+}
+
+void AppendPng(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+// Pixels of Channels bytes each (3: RGB, 4: RGBA) as an 8-bit PNG file.
+Bytes EncodePng(const Bytes& pixels, int width, int height, int channels, bool interlaced)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes out;
+    png_set_write_fn(png, &out, AppendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(&pixels[size_t(y) * size_t(width) * size_t(channels)]);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes Encode(int width, int height, bool cmyk = false, int seed = 1)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -70,7 +126,8 @@ Bytes Encode(int width, int height, bool cmyk = false)
     while (cinfo.next_scanline < cinfo.image_height) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                row[size_t(x * channels + c)] = static_cast<unsigned char>(x * (c + 1) + int(cinfo.next_scanline));
+                row[size_t(x * channels + c)] =
+                    static_cast<unsigned char>(x * (c + seed) + int(cinfo.next_scanline) * seed);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -85,12 +142,12 @@ Bytes Encode(int width, int height, bool cmyk = false)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_fixtures PICTURE-A STREAM.bin OUT-DIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: make_fixtures PICTURE-A PICTURE-B STREAM.bin OUT-DIR\n");
         return 2;
     }
     const Bytes a = Read(argv[1]);
-    const std::string dir = argv[3];
+    const std::string dir = argv[4];
 
     Bytes corrupt = a;
     // SOF0: marker (2), length (2), precision (1), height (2), width (2), count (1),
@@ -109,7 +166,23 @@ int main(int argc, char** argv)
     huge[sof + 5] = 0x4E, huge[sof + 6] = 0x20, huge[sof + 7] = 0x4E, huge[sof + 8] = 0x20; // 20000 x 20000
     Write(dir + "/huge.jpg", huge);
 
-    const Bytes stream = Read(argv[2]);
+    int w = 0, h = 0;
+    const Bytes rgbA = DecodeRgb(a, &w, &h);
+    const Bytes pngA = EncodePng(rgbA, w, h, 3, true);
+    Write(dir + "/a.png", pngA);
+    Write(dir + "/cut.png", Bytes(pngA.begin(), pngA.begin() + long(pngA.size() / 2)));
+    const Bytes rgbB = DecodeRgb(Read(argv[2]), &w, &h);
+    Bytes rgbaB;
+    for (size_t i = 0; i < rgbB.size(); i += 3) {
+        rgbaB.insert(rgbaB.end(), rgbB.begin() + long(i), rgbB.begin() + long(i) + 3);
+        rgbaB.push_back(static_cast<unsigned char>((i / 3) % size_t(w) * 255 / size_t(w - 1)));
+    }
+    Write(dir + "/b.png", EncodePng(rgbaB, w, h, 4, false));
+    Write(dir + "/large-a.jpg", Encode(1600, 1200, false, 1));
+    Write(dir + "/large-b.jpg", Encode(1600, 1200, false, 3));
+    Write(dir + "/empty.jpg", Bytes());
+
+    const Bytes stream = Read(argv[3]);
     Write(dir + "/damaged.bin", Bytes(stream.begin(), stream.begin() + long(stream.size() / 2)));
     return 0;
 }

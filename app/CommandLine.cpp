@@ -1,0 +1,55 @@
+#include "CommandLine.h"
+
+#include <vector>
+
+TCommandLine CommandLine;
+
+const char* UsageText()
+{
+    return "Usage: reveal [PICTURE_A PICTURE_B]\n"
+           "Shows picture A; a soft brush that follows the pointer lets picture B show\n"
+           "through, fading back to A. Without pictures it shows its own two.\n"
+           "PICTURE_A and PICTURE_B are JPEG or PNG files of one size; a pair larger than\n"
+           "the screen is shown reduced. Release F12 or close the window to end.\n"
+           "\n"
+           "  --help     show this text and end\n"
+           "  --version  show the version and end\n"
+           "\n"
+           "Exit status: 0 closed normally, 1 no display or no window, 2 a fault in the\n"
+           "command line or with a picture file.\n";
+}
+
+TCommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    TCommandLine result;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argc == 2 && arg == "--help") {
+            result.Action = TCommandLine::caHelp;
+            return result;
+        } else if (!optionsEnded && argc == 2 && arg == "--version") {
+            result.Action = TCommandLine::caVersion;
+            return result;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            result.Action = TCommandLine::caUsageError;
+            result.Error =
+                arg == "--help" || arg == "--version" ? arg + " takes nothing else with it" : "unknown option " + arg;
+            return result;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() == 2 && !files[0].empty() && !files[1].empty()) {
+        result.PictureA = files[0];
+        result.PictureB = files[1];
+    } else if (!files.empty() || optionsEnded) {
+        result.Action = TCommandLine::caUsageError;
+        result.Error = files.size() == 2 ? std::string("a file name is empty")
+                                         : "two pictures are needed, " + std::to_string(files.size()) + " given";
+    }
+    return result;
+}

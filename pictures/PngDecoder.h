@@ -1,0 +1,37 @@
+// The libpng boundary. Everything that can longjmp stays inside PngDecoder.cpp, in
+// functions whose locals are plain data; a failure comes back as libpng's message
+// and becomes a C++ exception only after libpng has been left.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TPngHeader {
+    int Width = 0;
+    int Height = 0;
+};
+
+// Where decoded rows go: blue, green, red, alpha, 8 bits each, every colour type and
+// depth expanded to that. Start is called once with the size before any row is asked
+// for; false refuses it. Row returns the address of output row Y (top row first); an
+// interlaced file asks for each row once a pass, adding the pass's pixels to it.
+struct TPngSink {
+    void* Context = nullptr;
+    bool (*Start)(void* Context, int Width, int Height) = nullptr;
+    std::uint8_t* (*Row)(void* Context, int Y) = nullptr;
+};
+
+// Room for libpng's message; longer ones are cut.
+struct TPngMessage {
+    char Text[200] = {};
+};
+
+// True when Data begins with the eight-byte PNG signature.
+bool IsPngSignature(const std::uint8_t* Data, std::size_t Size);
+
+// 0 on success; else 1 with Message holding libpng's words, or PngSinkFailed when the
+// sink refused. Sides beyond Limit are refused by libpng itself while reading the header.
+int ReadPngHeader(const std::uint8_t* Data, std::size_t Size, int Limit, TPngHeader* Header, TPngMessage* Message);
+int DecodePng(const std::uint8_t* Data, std::size_t Size, int Limit, const TPngSink* Sink, TPngMessage* Message);
+
+constexpr int PngSinkFailed = -1;
