@@ -393,16 +393,30 @@ void TForm::WaitForFrame(SDL_Window* Window, int* Top, int* Left, int* Bottom, i
     }
 }
 
+namespace {
+
+// Start moved so that Start + Size ends inside [From, From + Room), where it fits.
+int KeepInside(int Start, int Size, int From, int Room)
+{
+    if (Size > Room)
+        return Start;
+    return Max(From, Min(Start, From + Room - Size));
+}
+
+} // namespace
+
 // Centres the whole window, frame included, on the primary display, for a frame of
-// the given widths.
+// the given widths. A window that fits the usable area but would lie partly under a
+// panel when centred on the whole screen is moved just clear of it.
 void TForm::Centre(int Top, int LeftFrame, int Bottom, int RightFrame)
 {
     SDL_Rect screen;
     if (SDL_GetDisplayBounds(0, &screen) != 0)
         RaiseSDL("SDL_GetDisplayBounds");
     const int outerW = FClientWidth + LeftFrame + RightFrame, outerH = FClientHeight + Top + Bottom;
-    Left = Max((screen.w - outerW) / 2, 0);
-    this->Top = Max((screen.h - outerH) / 2, 0);
+    const TRect usable = ScreenWorkArea();
+    Left = KeepInside(Max((screen.w - outerW) / 2, 0), outerW, usable.Left - screen.x, usable.Width());
+    this->Top = KeepInside(Max((screen.h - outerH) / 2, 0), outerH, usable.Top - screen.y, usable.Height());
     SDL_SetWindowPosition(FWindow->Window, screen.x + Left + LeftFrame, screen.y + this->Top + Top);
 }
 

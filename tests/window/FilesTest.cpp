@@ -2,16 +2,19 @@
 // small screen, and every fault with a file or the command line refused before a
 // window shows.
 #include "WindowFixture.h"
+
 #include "tests/ProcStatus.h"
 
-#include <chrono>
-#include <cstdlib>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <jpeglib.h>
+#include <cstdlib>
 #include <jerror.h>
+#include <jpeglib.h>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,39 +85,106 @@ INSTANTIATE_TEST_SUITE_P(Files, FilePair,
                                            Pair{"JpegAndPng", PICTURE_A, Fixtures + "/b.png", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// An 800 x 600 screen of its own, with the pointer parked in its top-left corner and,
+// when WorkArea is given, a _NET_WORKAREA as a panel would leave it.
+struct SmallScreen {
+    std::string display;
+    pid_t server = -1;
+    Display* x = nullptr;
+
+    explicit SmallScreen(const std::vector<long>& WorkArea = {})
+    {
+        server = StartXvfb({"800x600x24"}, &display);
+        x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+        if (x == nullptr)
+            return;
+        XWarpPointer(x, 0, DefaultRootWindow(x), 0, 0, 0, 0, 0, 0);
+        if (!WorkArea.empty())
+            XChangeProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(WorkArea.data()),
+                            int(WorkArea.size()));
+        XSync(x, False);
+    }
+    ~SmallScreen()
+    {
+        if (x)
+            XCloseDisplay(x);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    std::unique_ptr<Program> Run(const std::vector<std::string>& Args)
+    {
+        const std::string ours = getenv("DISPLAY");
+        setenv("DISPLAY", display.c_str(), 1);
+        auto program = std::make_unique<Program>(REVEAL_EXE, Args);
+        setenv("DISPLAY", ours.c_str(), 1);
+        return program;
+    }
+};
+
+// True once every pixel of W is the first tick of the large pair decoded at Eighths/8.
+bool ShowsScaledFirstTick(Display* X, Window W, int Eighths, std::string* Difference)
+{
+    static std::map<int, std::pair<Picture, Picture>> decoded;
+    if (!decoded.count(Eighths))
+        decoded[Eighths] = {DecodeJpegFile(Fixtures + "/large-a.jpg", Eighths),
+                            DecodeJpegFile(Fixtures + "/large-b.jpg", Eighths)};
+    const auto& [a, b] = decoded[Eighths];
+    const Screenshot shot = Capture(W, X);
+    if (shot.width != a.width || shot.height != a.height) {
+        *Difference = "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+        return false;
+    }
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (!(shot.At(x, y) == Blend(a.At(x, y), b.At(x, y), 1))) {
+                *Difference = "pixel " + std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+    return true;
+}
+
+} // namespace
+
 // On an 800 x 600 screen a 1600 x 1200 pair opens reduced by libjpeg's own scaled
 // decode, the window with room for a frame, every pixel what libjpeg gives.
 TEST_F(WindowTest, PairLargerThanTheScreenIsReducedToFit)
 {
-    std::string display;
-    const pid_t server = StartXvfb({"800x600x24"}, &display);
-    ASSERT_FALSE(display.empty());
-    Display* small = XOpenDisplay(display.c_str());
-    ASSERT_NE(small, nullptr);
-    XWarpPointer(small, 0, DefaultRootWindow(small), 0, 0, 0, 0, 0, 0);
-    XSync(small, False);
-    const std::string ours = getenv("DISPLAY");
-    setenv("DISPLAY", display.c_str(), 1);
-    Program program(REVEAL_EXE, {Fixtures + "/large-a.jpg", Fixtures + "/large-b.jpg"});
-    setenv("DISPLAY", ours.c_str(), 1);
-    const Window w = program.FindWindow(Patience, small);
-    ASSERT_NE(w, 0u) << program.Stderr();
+    SmallScreen screen;
+    ASSERT_NE(screen.x, nullptr);
+    auto program = screen.Run({Fixtures + "/large-a.jpg", Fixtures + "/large-b.jpg"});
+    const Window w = program->FindWindow(Patience, screen.x);
+    ASSERT_NE(w, 0u) << program->Stderr();
     XWindowAttributes at;
-    ASSERT_TRUE(XGetWindowAttributes(small, w, &at));
+    ASSERT_TRUE(XGetWindowAttributes(screen.x, w, &at));
     // The largest eighth whose window and a 16 x 64 frame allowance fit 800 x 600: 3/8.
     EXPECT_EQ(at.width, 600);
     EXPECT_EQ(at.height, 450);
-    const Picture a = DecodeJpegFile(Fixtures + "/large-a.jpg", 3), b = DecodeJpegFile(Fixtures + "/large-b.jpg", 3);
-    ASSERT_EQ(a.width, 600);
-    const Screenshot shot = Capture(w, small);
-    ASSERT_EQ(shot.width, 600);
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            ASSERT_EQ(shot.At(x, y), Blend(a.At(x, y), b.At(x, y), 1)) << "pixel " << x << "," << y;
-    kill(program.Pid(), SIGTERM);
-    XCloseDisplay(small);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsScaledFirstTick(screen.x, w, 3, &difference); })) << difference;
+}
+
+// With a 300-pixel panel at the left the usable area is 500 x 600: the pair fits at
+// 2/8 (400 x 300), and the window, centred on the whole screen at x = 200, would lie
+// under the panel; it is moved just clear of it. Vertically it stays centred.
+TEST_F(WindowTest, PairIsFittedToTheUsableAreaAndKeptClearOfAPanel)
+{
+    SmallScreen screen({300, 0, 500, 600});
+    ASSERT_NE(screen.x, nullptr);
+    auto program = screen.Run({Fixtures + "/large-a.jpg", Fixtures + "/large-b.jpg"});
+    const Window w = program->FindWindow(Patience, screen.x);
+    ASSERT_NE(w, 0u) << program->Stderr();
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsScaledFirstTick(screen.x, w, 2, &difference); })) << difference;
+    int x = -1, y = -1;
+    Window child;
+    XTranslateCoordinates(screen.x, w, DefaultRootWindow(screen.x), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 150);
 }
 
 namespace {
