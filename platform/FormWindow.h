@@ -1,0 +1,35 @@
+// What the window half's files share: the SDL window behind a TForm, and SDL
+// failures as exceptions. Only the platform's own window code includes this.
+#pragma once
+
+#include "Forms.h"
+#include "XDisplay.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+[[noreturn]] inline void RaiseSDL(const char* What)
+{
+    throw EWin32Error(Format("%s failed: %s", What, SDL_GetError()));
+}
+
+struct TForm::TWindow {
+    SDL_Window* Window = nullptr;
+    // The window's X connection, when the video driver is X11.
+    std::unique_ptr<TXDisplay> X;
+    TPointerReach Reach = prScreen;
+    // SDL's pointer position relative to the window is current: the last word on it
+    // was a motion or an entry, not a move of the window under a still pointer.
+    bool PointerTracked = false;
+    bool WatchingMotion = false;
+
+    ~TWindow()
+    {
+        if (Window)
+            SDL_DestroyWindow(Window);
+    }
+};
+
+// The canvas that draws straight into a form's client area.
+std::unique_ptr<TCanvas> NewFormCanvas(TForm& Form);
