@@ -31,7 +31,7 @@ void DecodePng(const std::vector<std::uint8_t>& bytes, TBitmap& b)
 
 struct PngCase {
     const char* name;
-    TPngSpec spec;
+    TPngLayout layout;
     // Expected red, green, blue of the three pixels of the 3 x 1 picture.
     std::array<std::array<int, 3>, 3> rgb;
 };
@@ -39,15 +39,15 @@ struct PngCase {
 // Mid grey is (128, 128, 128): alpha 0 shows it, 255 the colour, 128 half of each.
 std::vector<PngCase> PngCases()
 {
-    TPngSpec rgb8{3, 1, PNG_COLOR_TYPE_RGB, 8, false, {255, 0, 0, 0, 255, 0, 10, 20, 30}, {}, {}};
-    TPngSpec rgb16{3, 1, PNG_COLOR_TYPE_RGB, 16, false, {}, {}, {}};
+    TPngLayout rgb8{3, 1, PNG_COLOR_TYPE_RGB, 8, false, {255, 0, 0, 0, 255, 0, 10, 20, 30}, {}, {}};
+    TPngLayout rgb16{3, 1, PNG_COLOR_TYPE_RGB, 16, false, {}, {}, {}};
     for (int v : {255, 0, 0, 0, 255, 0, 10, 20, 30})
         rgb16.Rows.insert(rgb16.Rows.end(), {Byte(v), Byte(v)}); // v x 257
-    TPngSpec rgba{3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 128}, {}, {}};
-    TPngSpec grey8{3, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0, 100, 255}, {}, {}};
-    TPngSpec grey16{3, 1, PNG_COLOR_TYPE_GRAY, 16, false, {0, 0, 100, 100, 255, 255}, {}, {}};
-    TPngSpec grey2{3, 1, PNG_COLOR_TYPE_GRAY, 2, false, {0x1B}, {}, {}}; // 0, 1, 2 of 3
-    TPngSpec palette{3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {2, 0, 1}, {255, 0, 0, 0, 0, 255, 0, 255, 0}, {0, 255}};
+    TPngLayout rgba{3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 128}, {}, {}};
+    TPngLayout grey8{3, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0, 100, 255}, {}, {}};
+    TPngLayout grey16{3, 1, PNG_COLOR_TYPE_GRAY, 16, false, {0, 0, 100, 100, 255, 255}, {}, {}};
+    TPngLayout grey2{3, 1, PNG_COLOR_TYPE_GRAY, 2, false, {0x1B}, {}, {}}; // 0, 1, 2 of 3
+    TPngLayout palette{3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {2, 0, 1}, {255, 0, 0, 0, 0, 255, 0, 255, 0}, {0, 255}};
     return {
         {"Rgb8", rgb8, {{{255, 0, 0}, {0, 255, 0}, {10, 20, 30}}}},
         {"Rgb16", rgb16, {{{255, 0, 0}, {0, 255, 0}, {10, 20, 30}}}},
@@ -72,7 +72,7 @@ TEST_P(PngColourTypes, DecodeToTheirColoursOverTheGrey)
 {
     const PngCase& c = GetParam();
     TBitmap b;
-    DecodePng(EncodePng(c.spec), b);
+    DecodePng(EncodePng(c.layout), b);
     ASSERT_EQ(b.Width(), 3);
     ASSERT_EQ(b.PixelFormat(), pf32bit);
     for (int x = 0; x < 3; ++x) {
@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Png, PngColourTypes, ::testing::ValuesIn(PngCases()),
 
 TEST(Png, InterlacedDecodesLikeTheSamePictureStraight)
 {
-    TPngSpec spec{13, 11, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
+    TPngLayout layout{13, 11, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
     for (int i = 0; i < 13 * 11 * 3; ++i)
-        spec.Rows.push_back(Byte(i * 7));
+        layout.Rows.push_back(Byte(i * 7));
     TBitmap straight, interlaced;
-    DecodePng(EncodePng(spec), straight);
-    spec.Interlaced = true;
-    DecodePng(EncodePng(spec), interlaced);
+    DecodePng(EncodePng(layout), straight);
+    layout.Interlaced = true;
+    DecodePng(EncodePng(layout), interlaced);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
             ASSERT_EQ(Bgr(interlaced, x, y), Bgr(straight, x, y)) << x << "," << y;
@@ -105,7 +105,7 @@ TEST(Png, SizeLimitsApplyBeforeAnyPixelMemory)
 {
     // Only the header is written: decoding would fail, so a refusal must come first.
     auto header = [](int w, int h) {
-        std::vector<std::uint8_t> bytes = EncodePng(TPngSpec{1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0}, {}, {}});
+        std::vector<std::uint8_t> bytes = EncodePng(TPngLayout{1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0}, {}, {}});
         // IHDR's width and height sit at bytes 16..23; its CRC follows and is redone.
         for (int i = 0; i < 4; ++i) {
             bytes[size_t(16 + i)] = Byte(unsigned(w) >> (24 - 8 * i));

@@ -57,26 +57,26 @@ void AppendPng(png_structp png, png_bytep data, png_size_t size)
 
 } // namespace
 
-std::vector<std::uint8_t> EncodePng(const TPngSpec& Spec)
+std::vector<std::uint8_t> EncodePng(const TPngLayout& Layout)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<std::uint8_t> out;
     png_set_write_fn(png, &out, AppendPng, nullptr);
-    png_set_IHDR(png, info, png_uint_32(Spec.Width), png_uint_32(Spec.Height), Spec.BitDepth, Spec.ColourType,
-                 Spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(Layout.Width), png_uint_32(Layout.Height), Layout.BitDepth, Layout.ColourType,
+                 Layout.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < Spec.Palette.size(); i += 3)
-        palette.push_back({Spec.Palette[i], Spec.Palette[i + 1], Spec.Palette[i + 2]});
+    for (size_t i = 0; i + 2 < Layout.Palette.size(); i += 3)
+        palette.push_back({Layout.Palette[i], Layout.Palette[i + 1], Layout.Palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!Spec.Transparency.empty())
-        png_set_tRNS(png, info, Spec.Transparency.data(), int(Spec.Transparency.size()), nullptr);
+    if (!Layout.Transparency.empty())
+        png_set_tRNS(png, info, Layout.Transparency.data(), int(Layout.Transparency.size()), nullptr);
     std::vector<png_bytep> rows;
-    const size_t rowBytes = Spec.Rows.size() / size_t(Spec.Height);
-    for (int y = 0; y < Spec.Height; ++y)
-        rows.push_back(const_cast<png_bytep>(&Spec.Rows[size_t(y) * rowBytes]));
+    const size_t rowBytes = Layout.Rows.size() / size_t(Layout.Height);
+    for (int y = 0; y < Layout.Height; ++y)
+        rows.push_back(const_cast<png_bytep>(&Layout.Rows[size_t(y) * rowBytes]));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -90,9 +90,9 @@ private:
 // A PNG file of Width x Height from raw rows as the colour type and depth lay them out
 // (Rows holds Height rows, each of the right number of bytes, 16-bit samples
 // big-endian); Palette (RGB triples) and Transparency for colour type 3 or a tRNS chunk.
-struct TPngSpec {
+struct TPngLayout {
     int Width = 1, Height = 1, ColourType = 2, BitDepth = 8;
     bool Interlaced = false;
     std::vector<std::uint8_t> Rows, Palette, Transparency;
 };
-std::vector<std::uint8_t> EncodePng(const TPngSpec& Spec);
+std::vector<std::uint8_t> EncodePng(const TPngLayout& Layout);
