@@ -127,6 +127,8 @@ void TJPEGImage::AssignTo(TPersistent* Dest)
     const int code = DecodeJpeg(FData->data(), FData->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
     if (code == JpegSinkFailed)
         throw EInvalidGraphic(context.Failure.empty() ? "JPEG decoding stopped" : context.Failure);
+    if (code == JpegTooManyScans)
+        throw EJPEG(Format("Progressive JPEG of more than %d scans", MaxJpegScans));
     if (code != 0)
         RaiseJPEG(code);
     if (FScale.Denominator > 8) {

@@ -66,7 +66,25 @@ void TermSource(j_decompress_ptr) { }
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf escape;
+    int failure; // one of our own codes, or 0 for libjpeg's msg_code
 };
+
+// Each scan of a progressive file makes the decoder go over the whole picture again,
+// so a few kilobytes of scans can cost minutes; libjpeg-turbo leaves the limit to the
+// application. The progress monitor runs as the input is taken in.
+struct ScanLimit {
+    jpeg_progress_mgr pub;
+    ErrorManager* err;
+};
+
+void CheckScans(j_common_ptr cinfo)
+{
+    auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) {
+        limit->err->failure = JpegTooManyScans;
+        std::longjmp(limit->err->escape, 1);
+    }
+}
 
 void ErrorExit(j_common_ptr cinfo)
 {
@@ -81,6 +99,7 @@ void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src,
             std::size_t size)
 {
     cinfo->err = jpeg_std_error(&err->pub);
+    err->failure = 0;
     err->pub.error_exit = ErrorExit;
     err->pub.emit_message = EmitMessage;
     err->pub.output_message = OutputMessage;
@@ -147,11 +166,15 @@ int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScree
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     MemorySource src;
+    ScanLimit limit;
     Attach(&cinfo, &err, &src, Data, Size);
+    limit.pub.progress_monitor = CheckScans;
+    limit.err = &err;
+    cinfo.progress = &limit.pub;
     // volatile: it changes between setjmp and a possible longjmp.
     volatile int result = 0;
     if (setjmp(err.escape)) {
-        const int code = result != 0 ? result : err.pub.msg_code;
+        const int code = result != 0 ? result : err.failure != 0 ? err.failure : err.pub.msg_code;
         jpeg_destroy_decompress(&cinfo);
         return code;
     }

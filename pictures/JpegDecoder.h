@@ -35,3 +35,7 @@ int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScree
 
 // Code returned when the sink refused a row or a size; not one of libjpeg's.
 constexpr int JpegSinkFailed = -1;
+// Code returned for a progressive file of more scans than MaxJpegScans: far more than
+// any encoder writes (a full successive-approximation script has a few dozen).
+constexpr int JpegTooManyScans = -2;
+constexpr int MaxJpegScans = 500;

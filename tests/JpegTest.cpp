@@ -116,6 +116,45 @@ TEST(Jpeg, HeaderClaimingAHugeSizeIsRefusedBeforeDecoding)
     }
 }
 
+namespace {
+
+// A valid progressive file of 3 x 63 x Refinements + 1 scans: the DC of all three
+// components at once, then each AC coefficient of each component on its own, first
+// at a reduced precision and then refined bit by bit.
+std::vector<std::uint8_t> ProgressiveWithScans(int Refinements)
+{
+    static std::vector<jpeg_scan_info> script;
+    script.assign(1, jpeg_scan_info{3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k)
+            for (int r = Refinements - 1; r >= 0; --r)
+                script.push_back({1, {c, 0, 0, 0}, k, k, r == Refinements - 1 ? 0 : r + 1, r});
+    std::vector<std::uint8_t> rgb(16 * 16 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = Byte(i * 37);
+    return EncodeJpegPixels(16, 16, 3, rgb, 95, [](jpeg_compress_struct& cinfo) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = int(script.size());
+    });
+}
+
+} // namespace
+
+// Scans past any encoder's count are refused before they cost minutes; a long but
+// ordinary script still decodes.
+TEST(Jpeg, ProgressiveFileOfTooManyScansIsRefused)
+{
+    TBitmap b;
+    Decode(ProgressiveWithScans(2), b); // 379 scans
+    EXPECT_EQ(b.Width(), 16);
+    try {
+        Decode(ProgressiveWithScans(3), b); // 568 scans
+        FAIL() << "decoded";
+    } catch (const EJPEG& e) {
+        EXPECT_STREQ(e.what(), "Progressive JPEG of more than 500 scans");
+    }
+}
+
 TEST(Jpeg, OneComponentFileQuantisesToAGreyPalette)
 {
     const std::uint8_t grey[1] = {100};
