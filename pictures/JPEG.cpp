@@ -1,5 +1,6 @@
 #include "JPEG.h"
 
+#include "BitmapSink.h"
 #include "JpegDecoder.h"
 #include "Orientation.h"
 
@@ -13,40 +14,17 @@ namespace {
     throw EJPEG(Format("JPEG error #%d", Code));
 }
 
-struct BitmapSink {
-    TBitmap* Bitmap = nullptr;
-    std::string Failure; // set when the sink refused, reported after libjpeg is left
-};
-
 bool SinkStart(void* Context, int Width, int Height, bool Quantised)
 {
-    auto* sink = static_cast<BitmapSink*>(Context);
-    try {
-        CheckPictureSize(Width, Height);
-        sink->Bitmap->Assign(nullptr);
-        sink->Bitmap->SetPixelFormat(Quantised ? pf8bit : pf24bit);
-        sink->Bitmap->SetSize(Width, Height);
-        return true;
-    } catch (const std::exception& e) {
-        sink->Failure = e.what();
-        return false;
-    }
+    return static_cast<TBitmapSink*>(Context)->Start(Width, Height, Quantised ? pf8bit : pf24bit);
 }
 
 void SinkPalette(void* Context, int Count, const std::uint8_t* Red, const std::uint8_t* Green, const std::uint8_t* Blue)
 {
-    TBitmap* bitmap = static_cast<BitmapSink*>(Context)->Bitmap;
+    TBitmap* bitmap = static_cast<TBitmapSink*>(Context)->Bitmap;
     bitmap->PaletteSize = Count;
     for (int i = 0; i < Count && i < 256; ++i)
         bitmap->Palette[size_t(i)] = {Red[i], Green[i], Blue[i]};
-}
-
-std::uint8_t* SinkRow(void* Context, int Y)
-{
-    TBitmap* bitmap = static_cast<BitmapSink*>(Context)->Bitmap;
-    if (Y < 0 || Y >= bitmap->Height())
-        return nullptr;
-    return bitmap->ScanLine(Y);
 }
 
 } // namespace
@@ -116,13 +94,13 @@ void TJPEGImage::AssignTo(TPersistent* Dest)
         TGraphic::AssignTo(Dest);
         return;
     }
-    BitmapSink context;
+    TBitmapSink context;
     context.Bitmap = bitmap;
     TJpegSink sink;
     sink.Context = &context;
     sink.Start = SinkStart;
     sink.Palette = SinkPalette;
-    sink.Row = SinkRow;
+    sink.Row = BitmapSinkRow;
     const int eighths = FScale.Full() ? 8 : FScale.Denominator == 8 ? FScale.Numerator : 1;
     const int code = DecodeJpeg(FData->data(), FData->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
     if (code == JpegSinkFailed)

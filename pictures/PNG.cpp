@@ -1,5 +1,6 @@
 #include "PNG.h"
 
+#include "BitmapSink.h"
 #include "JPEG.h"
 #include "PngDecoder.h"
 
@@ -10,32 +11,9 @@ namespace {
     throw EPNG(Format("PNG error: %s", Message.Text));
 }
 
-struct BitmapSink {
-    TBitmap* Bitmap = nullptr;
-    std::string Failure; // set when the sink refused, reported after libpng is left
-};
-
 bool SinkStart(void* Context, int Width, int Height)
 {
-    auto* sink = static_cast<BitmapSink*>(Context);
-    try {
-        CheckPictureSize(Width, Height);
-        sink->Bitmap->Assign(nullptr);
-        sink->Bitmap->SetPixelFormat(pf32bit);
-        sink->Bitmap->SetSize(Width, Height);
-        return true;
-    } catch (const std::exception& e) {
-        sink->Failure = e.what();
-        return false;
-    }
-}
-
-std::uint8_t* SinkRow(void* Context, int Y)
-{
-    TBitmap* bitmap = static_cast<BitmapSink*>(Context)->Bitmap;
-    if (Y < 0 || Y >= bitmap->Height())
-        return nullptr;
-    return bitmap->ScanLine(Y);
+    return static_cast<TBitmapSink*>(Context)->Start(Width, Height, pf32bit);
 }
 
 // Over the background: each colour is c x a + background x (255 - a), over 255,
@@ -89,12 +67,12 @@ void TPngImage::AssignTo(TPersistent* Dest)
         TGraphic::AssignTo(Dest);
         return;
     }
-    BitmapSink context;
+    TBitmapSink context;
     context.Bitmap = bitmap;
     TPngSink sink;
     sink.Context = &context;
     sink.Start = SinkStart;
-    sink.Row = SinkRow;
+    sink.Row = BitmapSinkRow;
     TPngMessage message;
     const int code = DecodePng(FData->data(), FData->size(), MaxPictureSide, &sink, &message);
     if (code == PngSinkFailed)
