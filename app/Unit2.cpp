@@ -53,7 +53,7 @@ constexpr int FrameAllowanceHeight = 64;
 // What is wrong with a file, in words that follow its name.
 std::string FileFault(const std::exception& E)
 {
-    if (dynamic_cast<const EJPEG*>(&E) != nullptr || dynamic_cast<const EPNG*>(&E) != nullptr)
+    if (dynamic_cast<const EJPEG*>(&E) != nullptr || dynamic_cast<const EPictureData*>(&E) != nullptr)
         return Format("cannot be decoded (%s)", E.what());
     return E.what();
 }

@@ -3,8 +3,7 @@
 #include "CommandLine.h"
 #include "Unit2.h"
 
-#include "pictures/JPEG.h"
-#include "pictures/PNG.h"
+#include "pictures/PictureFormats.h"
 
 #include <cstdio>
 
@@ -23,8 +22,7 @@ int main(int argc, char* argv[])
     case TCommandLine::caRun: break;
     }
     StartPlatform(argc, argv);
-    RegisterJPEGImage();
-    RegisterPngImage();
+    RegisterPictureClasses();
     RegisterEmbeddedResources();
     RegisterMainIcon();
     Application->Initialize();

@@ -1,6 +1,6 @@
 #include "BitmapSink.h"
 
-#include "JPEG.h"
+#include "PictureLimits.h"
 
 bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
 {

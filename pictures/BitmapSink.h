@@ -7,10 +7,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TBitmapSink {
     TBitmap* Bitmap = nullptr;
     std::string Failure;
+    // The colour profile (ICC) the file carries, as the decoder found it; empty when
+    // the picture is sRGB or says nothing, which is taken as sRGB.
+    std::vector<std::uint8_t> Profile;
+    // Byte 3 of each pf32bit pixel holds the picture's alpha, to be laid over the
+    // background once the decode is done. Clear when byte 3 means nothing.
+    bool Alpha = false;
 
     // Checks the size against the limits and sizes the bitmap in Format; false, with
     // Failure set, when the size is refused or the memory cannot be had.

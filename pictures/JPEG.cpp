@@ -1,11 +1,8 @@
 #include "JPEG.h"
 
-#include "BitmapSink.h"
 #include "JpegDecoder.h"
 #include "Orientation.h"
-
-#include <cstring>
-#include <new>
+#include "PictureFormats.h"
 
 namespace {
 
@@ -29,26 +26,18 @@ void SinkPalette(void* Context, int Count, const std::uint8_t* Red, const std::u
 
 } // namespace
 
-void CheckPictureSize(int Width, int Height)
-{
-    if (Width > MaxPictureSide || Height > MaxPictureSide || static_cast<long long>(Width) * Height > MaxPicturePixels)
-        throw EInvalidGraphic(Format("Picture of %d x %d pixels is over the size limit (%d pixels a side, "
-                                     "%lld megapixels)",
-                                     Width, Height, MaxPictureSide, MaxPicturePixels / 1000000));
-}
-
-void TJPEGImage::LoadFromBytes(const TBytes& Data)
+TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
 {
     TJpegHeader header;
     const int code = ReadJpegHeader(Data->data(), Data->size(), &header);
     if (code != 0)
         RaiseJPEG(code);
-    CheckPictureSize(header.Width, header.Height);
-    FData = Data;
-    FOrientation = ReadExifOrientation(Data->data(), Data->size());
-    FComponents = header.Components;
-    FWidth = SwapsSides(FOrientation) ? header.Height : header.Width;
-    FHeight = SwapsSides(FOrientation) ? header.Width : header.Height;
+    TPictureInfo info;
+    info.Width = header.Width;
+    info.Height = header.Height;
+    info.Components = header.Components;
+    info.Orientation = ReadExifOrientation(Data->data(), Data->size());
+    return info;
 }
 
 void TJPEGImage::SetScale(TPictureScale Value)
@@ -58,7 +47,7 @@ void TJPEGImage::SetScale(TPictureScale Value)
     if (!Value.Full() && !eighths && !belowEighth)
         throw EInvalidGraphicOperation(
             Format("A JPEG picture is not reduced to %d/%d", Value.Numerator, Value.Denominator));
-    FScale = Value;
+    TFileGraphic::SetScale(Value);
 }
 
 void TJPEGImage::ReadData(const TBytes& Data)
@@ -73,47 +62,27 @@ void TJPEGImage::ReadData(const TBytes& Data)
     LoadFromBytes(std::make_shared<const std::vector<std::uint8_t>>(block.begin() + 4, block.end()));
 }
 
-void TJPEGImage::Assign(TPersistent* Source)
+TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 {
-    if (auto* other = dynamic_cast<TJPEGImage*>(Source)) {
-        FData = other->FData;
-        FWidth = other->FWidth;
-        FHeight = other->FHeight;
-        FOrientation = other->FOrientation;
-        FComponents = other->FComponents;
-        FScale = other->FScale;
-        return;
-    }
-    TGraphic::Assign(Source);
-}
-
-void TJPEGImage::AssignTo(TPersistent* Dest)
-{
-    auto* bitmap = dynamic_cast<TBitmap*>(Dest);
-    if (bitmap == nullptr || !FData) {
-        TGraphic::AssignTo(Dest);
-        return;
-    }
-    TBitmapSink context;
-    context.Bitmap = bitmap;
     TJpegSink sink;
-    sink.Context = &context;
+    sink.Context = &Sink;
     sink.Start = SinkStart;
     sink.Palette = SinkPalette;
     sink.Row = BitmapSinkRow;
-    const int eighths = FScale.Full() ? 8 : FScale.Denominator == 8 ? FScale.Numerator : 1;
-    const int code = DecodeJpeg(FData->data(), FData->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
+    const int eighths = Scale.Full() ? 8 : Scale.Denominator == 8 ? Scale.Numerator : 1;
+    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
     if (code == JpegSinkFailed)
-        throw EInvalidGraphic(context.Failure.empty() ? "JPEG decoding stopped" : context.Failure);
+        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG decoding stopped" : Sink.Failure);
     if (code == JpegTooManyScans)
         throw EJPEG(Format("Progressive JPEG of more than %d scans", MaxJpegScans));
     if (code != 0)
         RaiseJPEG(code);
-    if (FScale.Denominator > 8) {
-        bitmap->SetPixelFormat(pf32bit);
-        BoxReduce(*bitmap, {1, FScale.Denominator / 8});
-    }
-    OrientBitmap(*bitmap, FOrientation);
+    return Scale.Denominator > 8 ? TPictureScale{1, Scale.Denominator / 8} : TPictureScale{};
+}
+
+bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size)
+{
+    return Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
 }
 
 void RegisterJPEGImage()
@@ -121,4 +90,5 @@ void RegisterJPEGImage()
     auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); };
     RegisterFileFormat("jpeg", "JPEG Image File", "TJPEGImage", factory);
     RegisterFileFormat("jpg", "JPEG Image File", "TJPEGImage", factory);
+    RegisterPictureFormat({"JPEG", IsJpegSignature, factory});
 }

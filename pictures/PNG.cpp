@@ -1,7 +1,7 @@
 #include "PNG.h"
 
-#include "BitmapSink.h"
-#include "JPEG.h"
+#include "PictureFormats.h"
+#include "PictureLimits.h"
 #include "PngDecoder.h"
 
 namespace {
@@ -16,25 +16,9 @@ bool SinkStart(void* Context, int Width, int Height)
     return static_cast<TBitmapSink*>(Context)->Start(Width, Height, pf32bit);
 }
 
-// Over the background: each colour is c x a + background x (255 - a), over 255,
-// rounded to nearest; byte 3 is cleared.
-void LayOverBackground(TBitmap& Bitmap)
-{
-    const int background[3] = {GetBValue(PngBackground), GetGValue(PngBackground), GetRValue(PngBackground)};
-    for (int y = 0; y < Bitmap.Height(); ++y) {
-        Byte* p = Bitmap.ScanLine(y);
-        for (int x = 0; x < Bitmap.Width(); ++x, p += 4) {
-            const int a = p[3];
-            for (int k = 0; k < 3; ++k)
-                p[k] = Byte((p[k] * a + background[k] * (255 - a) + 127) / 255);
-            p[3] = 0;
-        }
-    }
-}
-
 } // namespace
 
-void TPngImage::LoadFromBytes(const TBytes& Data)
+TPictureInfo TPngImage::ReadInfo(const TBytes& Data) const
 {
     if (!IsPngSignature(Data->data(), Data->size()))
         throw EPNG("PNG error: not a PNG file");
@@ -42,49 +26,31 @@ void TPngImage::LoadFromBytes(const TBytes& Data)
     TPngMessage message;
     if (ReadPngHeader(Data->data(), Data->size(), MaxPictureSide, &header, &message) != 0)
         RaisePNG(message);
-    CheckPictureSize(header.Width, header.Height);
-    FData = Data;
-    FWidth = header.Width;
-    FHeight = header.Height;
+    TPictureInfo info;
+    info.Width = header.Width;
+    info.Height = header.Height;
+    return info;
 }
 
-void TPngImage::Assign(TPersistent* Source)
+TPictureScale TPngImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 {
-    if (auto* other = dynamic_cast<TPngImage*>(Source)) {
-        FData = other->FData;
-        FWidth = other->FWidth;
-        FHeight = other->FHeight;
-        FScale = other->FScale;
-        return;
-    }
-    TGraphic::Assign(Source);
-}
-
-void TPngImage::AssignTo(TPersistent* Dest)
-{
-    auto* bitmap = dynamic_cast<TBitmap*>(Dest);
-    if (bitmap == nullptr || !FData) {
-        TGraphic::AssignTo(Dest);
-        return;
-    }
-    TBitmapSink context;
-    context.Bitmap = bitmap;
     TPngSink sink;
-    sink.Context = &context;
+    sink.Context = &Sink;
     sink.Start = SinkStart;
     sink.Row = BitmapSinkRow;
     TPngMessage message;
-    const int code = DecodePng(FData->data(), FData->size(), MaxPictureSide, &sink, &message);
+    const int code = DecodePng(Data()->data(), Data()->size(), MaxPictureSide, &sink, &message);
     if (code == PngSinkFailed)
-        throw EInvalidGraphic(context.Failure.empty() ? "PNG decoding stopped" : context.Failure);
+        throw EInvalidGraphic(Sink.Failure.empty() ? "PNG decoding stopped" : Sink.Failure);
     if (code != 0)
         RaisePNG(message);
-    LayOverBackground(*bitmap);
-    BoxReduce(*bitmap, FScale);
+    Sink.Alpha = true;
+    return Scale;
 }
 
 void RegisterPngImage()
 {
-    RegisterFileFormat("png", "Portable Network Graphics", "TPngImage",
-                       []() -> std::unique_ptr<TGraphic> { return std::make_unique<TPngImage>(); });
+    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TPngImage>(); };
+    RegisterFileFormat("png", "Portable Network Graphics", "TPngImage", factory);
+    RegisterPictureFormat({"PNG", IsPngSignature, factory});
 }

@@ -1,8 +1,8 @@
 #include "PictureStep.h"
 
+#include "FileGraphic.h"
 #include "JPEG.h"
-#include "PNG.h"
-#include "PngDecoder.h"
+#include "PictureFormats.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,18 +12,14 @@
 
 void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale)
 {
-    // The temporary shares the component's file bytes; the bitmap keeps the pixels.
-    if (dynamic_cast<TPngImage*>(Image.Picture.Graphic()) != nullptr) {
-        TPngImage png;
-        png.Assign(&Image.Picture);
-        png.SetScale(Scale);
-        Target.Assign(&png);
-    } else {
+    const auto* graphic = dynamic_cast<const TFileGraphic*>(Image.Picture.Graphic());
+    if (graphic == nullptr) {
+        // As assigning it would: the picture holds nothing a bitmap can be made from.
         TJPEGImage jpeg;
         jpeg.Assign(&Image.Picture);
-        jpeg.SetScale(Scale);
-        Target.Assign(&jpeg);
+        return;
     }
+    graphic->DecodeInto(Target, Scale);
     Target.SetPixelFormat(pf32bit);
 }
 
@@ -83,19 +79,12 @@ void LoadPictureFile(const std::string& Path, TPicture& Picture)
     const TBytes bytes = ReadWholeFile(Path);
     if (bytes->empty())
         throw EInvalidGraphic("is empty");
-    std::unique_ptr<TGraphic> graphic;
-    if (bytes->size() >= 2 && (*bytes)[0] == 0xFF && (*bytes)[1] == 0xD8) {
-        auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->LoadFromBytes(bytes);
-        if (jpeg->Components() == 4)
-            throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
-        graphic = std::move(jpeg);
-    } else if (IsPngSignature(bytes->data(), bytes->size())) {
-        auto png = std::make_unique<TPngImage>();
-        png->LoadFromBytes(bytes);
-        graphic = std::move(png);
-    } else {
-        throw EInvalidGraphic("not a JPEG or PNG file");
-    }
+    const TPictureFormat* format = FindPictureFormat(bytes->data(), bytes->size());
+    if (format == nullptr)
+        throw EInvalidGraphic(Format("not a %s file", PictureFormatNames().c_str()));
+    std::unique_ptr<TGraphic> graphic = format->Factory();
+    graphic->LoadFromBytes(bytes);
+    if (auto* file = dynamic_cast<TFileGraphic*>(graphic.get()); file != nullptr && file->Info().Components == 4)
+        throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
     Picture.SetGraphic(std::move(graphic));
 }

@@ -6,9 +6,9 @@
 
 #include <string>
 
-// Decodes Image's picture (JPEG or PNG) once into Target, upright and reduced by
-// Scale, and widens it to pf32bit. Raises EConvertError when the picture is of
-// neither class, EJPEG or EInvalidGraphic when it cannot be decoded.
+// Decodes Image's picture (any picture read from a file) once into Target, upright and
+// reduced by Scale, and widens it to pf32bit. Raises EConvertError when the picture
+// is of no such class, EJPEG or EInvalidGraphic when it cannot be decoded.
 void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {});
 
 // Reads the file at Path into Picture, the class chosen by the file's first bytes;

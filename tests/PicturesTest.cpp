@@ -5,6 +5,7 @@
 #include "pictures/JPEG.h"
 #include "pictures/Orientation.h"
 #include "pictures/PNG.h"
+#include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
 
 #include <cstdio>
@@ -308,6 +309,7 @@ TEST(PictureFile, ChoosesTheClassByTheFirstBytesAndRefusesWhatItCannotShow)
         std::fclose(f);
         return dir + name;
     };
+    RegisterPictureClasses();
     TPicture picture;
     // A PNG named .jpg is still a PNG.
     LoadPictureFile(write("png-named.jpg", EncodePng({1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {7}, {}, {}})), picture);

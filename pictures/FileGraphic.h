@@ -1,0 +1,77 @@
+// What every picture read from a file shares: the file's bytes, the size read from its
+// header, the size limit, the reduction the next decode makes, and the steps after a
+// decode (colour, transparency, reduction, turning upright). Each format is a small
+// class that only reads its header and decodes.
+#pragma once
+
+#include "BitmapSink.h"
+#include "Scaling.h"
+#include "platform/Graphics.h"
+
+// A file that its format's library cannot read; the message is the library's.
+class EPictureData : public EInvalidGraphic {
+    using EInvalidGraphic::EInvalidGraphic;
+};
+
+// What transparent parts of a picture are laid over: a neutral mid grey.
+constexpr TColor PictureBackground = RGB(128, 128, 128);
+
+// What a header says, read without decoding.
+struct TPictureInfo {
+    // The size as stored, before turning upright.
+    int Width = 0;
+    int Height = 0;
+    // How the stored picture is turned upright after decoding (1 to 8, as Exif's
+    // Orientation); 1 when the decoder already hands it over upright.
+    int Orientation = 1;
+    // Colour components as stored: 1 grey, 3 colour, 4 CMYK.
+    int Components = 3;
+};
+
+class TFileGraphic : public TGraphic {
+public:
+    // The upright size at full scale.
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    bool Empty() const override { return !FData; }
+    const TPictureInfo& Info() const { return FInfo; }
+    int Orientation() const { return FInfo.Orientation; }
+    const TBytes& Data() const { return FData; }
+
+    // The reduction the next decode makes. Full size unless set.
+    virtual void SetScale(TPictureScale Value) { FScale = Value; }
+    TPictureScale Scale() const { return FScale; }
+
+    // Takes the file image and reads its header; nothing is decoded. Raises what
+    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.
+    void LoadFromBytes(const TBytes& Data) override;
+    // From a graphic of the same class, or a TPicture holding one: shares its bytes.
+    void Assign(TPersistent* Source) override;
+
+    // Decodes once into Target: upright, reduced by Scale, in sRGB, transparency laid
+    // over PictureBackground. The graphic itself is left as it was, so two pictures
+    // can decode on two threads.
+    void DecodeInto(TBitmap& Target, TPictureScale Scale) const;
+
+protected:
+    // The header of Data; raises EPictureData (or EJPEG) when it cannot be read.
+    virtual TPictureInfo ReadInfo(const TBytes& Data) const = 0;
+    // Decodes the stored picture (not yet upright) into Sink's bitmap at Scale or at a
+    // larger size, and returns the reduction still to be made by the box filter:
+    // {1, 1} when the decoder reached Scale itself.
+    virtual TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const = 0;
+
+    // Into a TBitmap: DecodeInto at the set scale.
+    void AssignTo(TPersistent* Dest) override;
+
+private:
+    TBytes FData;
+    TPictureInfo FInfo;
+    int FWidth = 0;
+    int FHeight = 0;
+    TPictureScale FScale;
+};
+
+// Lays pf32bit pixels whose byte 3 is alpha over PictureBackground: each colour is
+// c x a + background x (255 - a), over 255, rounded to nearest; byte 3 is cleared.
+void LayOverBackground(TBitmap& Bitmap);

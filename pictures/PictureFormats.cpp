@@ -1,0 +1,52 @@
+#include "PictureFormats.h"
+
+#include "JPEG.h"
+#include "PNG.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<TPictureFormat>& Formats()
+{
+    static std::vector<TPictureFormat> formats;
+    return formats;
+}
+
+} // namespace
+
+void RegisterPictureFormat(const TPictureFormat& Format)
+{
+    for (const TPictureFormat& known : Formats())
+        if (std::strcmp(known.Name, Format.Name) == 0)
+            return;
+    Formats().push_back(Format);
+}
+
+const TPictureFormat* FindPictureFormat(const std::uint8_t* Data, std::size_t Size)
+{
+    const std::size_t size = Size < SignatureSize ? Size : SignatureSize;
+    for (const TPictureFormat& format : Formats())
+        if (format.Matches(Data, size))
+            return &format;
+    return nullptr;
+}
+
+std::string PictureFormatNames()
+{
+    std::string names;
+    const std::vector<TPictureFormat>& formats = Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == formats.size() ? " or " : ", ";
+        names += formats[i].Name;
+    }
+    return names;
+}
+
+void RegisterPictureClasses()
+{
+    RegisterJPEGImage();
+    RegisterPngImage();
+}
