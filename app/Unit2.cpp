@@ -50,14 +50,6 @@ namespace {
 constexpr int FrameAllowanceWidth = 16;
 constexpr int FrameAllowanceHeight = 64;
 
-// What is wrong with a file, in words that follow its name.
-std::string FileFault(const std::exception& E)
-{
-    if (dynamic_cast<const EJPEG*>(&E) != nullptr || dynamic_cast<const EPictureData*>(&E) != nullptr)
-        return Format("cannot be decoded (%s)", E.what());
-    return E.what();
-}
-
 } // namespace
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
@@ -123,7 +115,7 @@ bool TForm1::OpenPictureFiles()
         Application->Abandon(e.what(), 1);
         return false;
     } catch (const std::exception& e) {
-        Application->Abandon(*file + ": " + FileFault(e), 2);
+        Application->Abandon(*file + ": " + DescribePictureFault(e), 2);
         return false;
     }
     Image2->Picture.SetGraphic(nullptr);

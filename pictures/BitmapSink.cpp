@@ -2,6 +2,8 @@
 
 #include "PictureLimits.h"
 
+#include <new>
+
 bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
 {
     try {
@@ -10,6 +12,10 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
         Bitmap->SetPixelFormat(Format);
         Bitmap->SetSize(Width, Height);
         return true;
+    } catch (const std::bad_alloc&) {
+        OutOfMemory = true;
+        Failure = "not enough memory";
+        return false;
     } catch (const std::exception& e) {
         Failure = e.what();
         return false;

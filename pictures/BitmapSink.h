@@ -12,6 +12,9 @@
 struct TBitmapSink {
     TBitmap* Bitmap = nullptr;
     std::string Failure;
+    // Set with Failure when the memory could not be had, so that the decode ends in
+    // std::bad_alloc, not in a decoder's error.
+    bool OutOfMemory = false;
     // The colour profile (ICC) the file carries, as the decoder found it; empty when
     // the picture is sRGB or says nothing, which is taken as sRGB.
     std::vector<std::uint8_t> Profile;

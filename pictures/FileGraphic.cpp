@@ -3,6 +3,7 @@
 #include "Orientation.h"
 #include "PictureLimits.h"
 
+#include <new>
 #include <typeinfo>
 
 void TFileGraphic::LoadFromBytes(const TBytes& Data)
@@ -33,7 +34,14 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale) const
 {
     TBitmapSink sink;
     sink.Bitmap = &Target;
-    const TPictureScale rest = Decode(sink, Scale);
+    TPictureScale rest;
+    try {
+        rest = Decode(sink, Scale);
+    } catch (const EInvalidGraphic&) {
+        if (sink.OutOfMemory)
+            throw std::bad_alloc();
+        throw;
+    }
     if (sink.Alpha)
         LayOverBackground(Target);
     if (!rest.Full()) {

@@ -4,6 +4,12 @@
 #include "Orientation.h"
 #include "PictureFormats.h"
 
+#include <cstdio>
+#include <new>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
 namespace {
 
 [[noreturn]] void RaiseJPEG(int Code)
@@ -75,6 +81,8 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG decoding stopped" : Sink.Failure);
     if (code == JpegTooManyScans)
         throw EJPEG(Format("Progressive JPEG of more than %d scans", MaxJpegScans));
+    if (code == JERR_OUT_OF_MEMORY)
+        throw std::bad_alloc();
     if (code != 0)
         RaiseJPEG(code);
     return Scale.Denominator > 8 ? TPictureScale{1, Scale.Denominator / 8} : TPictureScale{};

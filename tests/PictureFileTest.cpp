@@ -1,0 +1,143 @@
+// Reading picture files: the format is known from the first bytes before the rest is
+// read, files over the size limit are refused (a regular file before any read, a pipe
+// as it comes), and memory that cannot be had says so in words.
+#include "TestSupport.h"
+
+#include "pictures/PictureFormats.h"
+#include "pictures/PictureStep.h"
+#include "platform/ExtCtrls.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+std::string Refusal(const std::string& Path, std::uint64_t Limit = MaxPictureFileSize)
+{
+    try {
+        ReadPictureFile(Path, Limit);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "accepted";
+}
+
+// A PNG holding only a header of Width x Height and no pixels: it passes every check
+// made before the pixel memory is asked for.
+std::vector<std::uint8_t> PngHeader(int Width, int Height)
+{
+    std::vector<std::uint8_t> bytes = EncodePng(TPngLayout{1, 1, PNG_COLOR_TYPE_RGB, 8, false, {0, 0, 0}, {}, {}});
+    for (int i = 0; i < 4; ++i) {
+        bytes[size_t(16 + i)] = Byte(unsigned(Width) >> (24 - 8 * i));
+        bytes[size_t(20 + i)] = Byte(unsigned(Height) >> (24 - 8 * i));
+    }
+    const unsigned crc = unsigned(crc32(0, &bytes[12], 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(29 + i)] = Byte(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+} // namespace
+
+// /dev/zero has no signature: refused from its first bytes, not read until memory ends.
+// A sparse file over the limit is refused by its size even though its first bytes are
+// no picture's: the size is looked at before anything is read.
+TEST(PictureFile, DevicesAndOverSizeFilesAreRefusedBeforeTheyAreRead)
+{
+    RegisterPictureClasses();
+    EXPECT_EQ(Refusal("/dev/zero"), "not a JPEG or PNG file");
+    const std::string sparse = testing::TempDir() + "sparse.jpg";
+    const int handle = open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(ftruncate(handle, off_t(MaxPictureFileSize) + 1), 0);
+    close(handle);
+    EXPECT_EQ(Refusal(sparse), "is larger than 1 GiB, more than any picture this program can show needs");
+    unlink(sparse.c_str());
+    EXPECT_EQ(DescribeFileSize(64ull << 20), "64 MiB");
+    EXPECT_EQ(DescribeFileSize(1000), "1000 bytes");
+}
+
+// A pipe is read to its end when it is small enough, and refused once it passes the
+// limit while it is read (here a limit of 20,000 bytes, so the test stays small).
+TEST(PictureFile, PipesAreReadUpToTheLimit)
+{
+    RegisterPictureClasses();
+    const std::vector<std::uint8_t> jpeg = ReadFileBytes(RESOURCES_DIR "/PictureA.jpg");
+    ASSERT_GT(jpeg.size(), 20000u);
+    for (const std::uint64_t limit : {std::uint64_t(MaxPictureFileSize), std::uint64_t(20000)}) {
+        SCOPED_TRACE(limit);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            std::size_t done = 0;
+            while (done < jpeg.size()) {
+                const ssize_t n = write(ends[1], jpeg.data() + done, jpeg.size() - done);
+                if (n <= 0)
+                    break;
+                done += std::size_t(n);
+            }
+            close(ends[1]);
+        });
+        const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+        if (limit == MaxPictureFileSize) {
+            const TPictureFile file = ReadPictureFile(path, limit);
+            EXPECT_STREQ(file.Format->Name, "JPEG");
+            EXPECT_TRUE(*file.Bytes == jpeg);
+        } else {
+            EXPECT_EQ(Refusal(path, limit), "is larger than 20000 bytes, more than any picture this program can show needs");
+        }
+        close(ends[0]);
+        writer.join();
+    }
+}
+
+// With too little address space for a 7000 x 7000 picture, opening one ends in "not
+// enough memory to open it", not in an exception's name; run in a child process whose
+// address space is limited to what it has plus 64 MiB.
+TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
+{
+    RegisterPictureClasses();
+    const std::string path = testing::TempDir() + "large-header.png";
+    const std::vector<std::uint8_t> bytes = PngHeader(7000, 7000);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::bad_alloc plain;
+    EXPECT_EQ(DescribePictureFault(plain), "not enough memory to open it");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        std::string said;
+        try {
+            TImage image(nullptr);
+            LoadPictureFile(path, image.Picture);
+            TBitmap bitmap;
+            LoadPicture(image, bitmap);
+            said = "decoded";
+        } catch (const std::exception& e) {
+            said = DescribePictureFault(e);
+        }
+        _exit(said == "not enough memory to open it" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another fault was said; 3: no limit could be set";
+    unlink(path.c_str());
+}
