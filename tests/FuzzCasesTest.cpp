@@ -1,5 +1,6 @@
 // Every input that ever made a fuzz target fail, replayed: each must end in a clean
-// error or a clean success. Add a file to tests/fuzz-cases/form or .../picture.
+// error or a clean success, together with small damaged and edge inputs made by hand
+// (cut files, bad checksums, impossible headers). Add a file to tests/fuzz-cases/FOLDER.
 #include "TestSupport.h"
 
 #include "fuzz/FuzzBodies.h"
@@ -20,6 +21,8 @@ void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::si
         ++count;
     }
     ::testing::Test::RecordProperty(folder + "_cases", count);
+    // A folder that replays nothing tests nothing: its cases were lost or misplaced.
+    EXPECT_GT(count, 0) << "no case in tests/fuzz-cases/" << folder;
 }
 
 } // namespace
