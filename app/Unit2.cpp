@@ -7,6 +7,7 @@
 #include "reveal/Brush.h"
 #include "reveal/Reveal.h"
 
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -50,29 +51,42 @@ namespace {
 constexpr int FrameAllowanceWidth = 16;
 constexpr int FrameAllowanceHeight = 64;
 
+// One line on stderr about a picture that is shown all the same.
+void Warn(const std::string& File, const std::string& Warning)
+{
+    if (Warning.empty())
+        return;
+    std::fprintf(stderr, "reveal: %s: %s\n", File.c_str(), Warning.c_str());
+    std::fflush(stderr);
+}
+
 } // namespace
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
-// photos takes the longer decode, not both. Two PNG files take turns, so that only
-// one is ever in memory at full size. File is left naming the file that failed.
+// photos takes the longer decode, not both. A picture is reduced row by row as it is
+// decoded, except an interlaced PNG, which is decoded whole first: two PNG files of
+// which one is interlaced take turns, so that only one is ever in memory at full size.
+// File is left naming the file that failed.
 void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
 {
-    const bool bothPng = dynamic_cast<TPngImage*>(Image1->Picture.Graphic()) != nullptr &&
-                         dynamic_cast<TPngImage*>(Image2->Picture.Graphic()) != nullptr;
+    const auto* pngA = dynamic_cast<TPngImage*>(Image1->Picture.Graphic());
+    const auto* pngB = dynamic_cast<TPngImage*>(Image2->Picture.Graphic());
+    const bool inTurn = pngA != nullptr && pngB != nullptr && (pngA->Interlaced() || pngB->Interlaced());
     std::exception_ptr failureB;
+    std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            LoadPicture(*Image2, *RevealBitmap, Scale);
+            LoadPicture(*Image2, *RevealBitmap, Scale, &warningB);
         } catch (...) {
             failureB = std::current_exception();
         }
     };
     std::thread second;
-    if (!bothPng)
+    if (!inTurn)
         second = std::thread(decodeB);
     *File = &CommandLine.PictureA;
     try {
-        LoadPicture(*Image1, *BaseBitmap, Scale);
+        LoadPicture(*Image1, *BaseBitmap, Scale, &warningA);
         // Its file's bytes are no longer needed: not kept while B decodes.
         Image1->Picture.SetGraphic(nullptr);
     } catch (...) {
@@ -87,6 +101,8 @@ void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
     *File = &CommandLine.PictureB;
     if (failureB)
         std::rethrow_exception(failureB);
+    Warn(CommandLine.PictureA, warningA);
+    Warn(CommandLine.PictureB, warningB);
 }
 
 bool TForm1::OpenPictureFiles()

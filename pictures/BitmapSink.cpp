@@ -1,14 +1,41 @@
 #include "BitmapSink.h"
 
+#include "FileGraphic.h"
 #include "PictureLimits.h"
 
 #include <new>
+
+TPictureScale TBitmapSink::RestFor(int Width, int Height) const
+{
+    if (Rest.Denominator != 0)
+        return Rest;
+    if (Width == Scale.Side(StoredWidth) && Height == Scale.Side(StoredHeight))
+        return {};
+    if (Width == StoredWidth && Height == StoredHeight)
+        return Scale;
+    return {0, 0};
+}
 
 bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
 {
     try {
         CheckPictureSize(Width, Height);
+        FFormat = Format;
+        if (!Profile.empty()) {
+            FColour = TColourConversion::Create(Profile, Format, &ProfileProblem);
+            if (!FColour && ProfileProblem.empty())
+                ProfileProblem = "the profile cannot be used";
+        }
+        FRest = RestFor(Width, Height);
+        FRowCount = Height;
+        const bool stream = RowsOnce && Format != pf8bit && FRest.Denominator != 0 && !FRest.Full();
         Bitmap->Assign(nullptr);
+        if (stream) {
+            FReducer = std::make_unique<TBoxRows>(Width, Height, Format, FRest, *Bitmap);
+            FRowWidth = Width;
+            FRow.assign(size_t(Width) * size_t(BytesPerPixel(Format)), 0);
+            return true;
+        }
         Bitmap->SetPixelFormat(Format);
         Bitmap->SetSize(Width, Height);
         return true;
@@ -22,10 +49,73 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
     }
 }
 
+void TBitmapSink::FinishRow()
+{
+    if (FColour)
+        FColour->Row(FRow.data(), FRowWidth);
+    if (Alpha && FFormat == pf32bit)
+        LayRowOverBackground(FRow.data(), FRowWidth);
+    FReducer->Add(FRow.data());
+}
+
+std::uint8_t* TBitmapSink::RowAddress(int Y)
+{
+    if (!FReducer) {
+        if (Y < 0 || Y >= Bitmap->Height())
+            return nullptr;
+        return Bitmap->ScanLine(Y);
+    }
+    // The row handed out before is finished once the next one is asked for.
+    if (Y != FNextRow || Y >= FRowCount) {
+        Failure = Format("Row %d was asked for while row %d was due", Y, FNextRow);
+        return nullptr;
+    }
+    try {
+        if (Y > 0)
+            FinishRow();
+    } catch (const std::exception& e) {
+        Failure = e.what();
+        return nullptr;
+    }
+    ++FNextRow;
+    return FRow.data();
+}
+
+void TBitmapSink::Finish(TPictureScale DecoderRest)
+{
+    if (FReducer) {
+        if (!(DecoderRest == FRest))
+            throw EInvalidGraphicOperation(Format("The decoder left %d/%d to reduce, not the %d/%d it started with",
+                                                  DecoderRest.Numerator, DecoderRest.Denominator, FRest.Numerator,
+                                                  FRest.Denominator));
+        if (FNextRow != FRowCount)
+            throw EInvalidGraphicOperation("The decoder stopped before its last row");
+        FinishRow();
+        return;
+    }
+    if (FColour)
+        FColour->Bitmap(*Bitmap);
+    if (Alpha && Bitmap->PixelFormat() == pf32bit)
+        LayOverBackground(*Bitmap);
+    if (!DecoderRest.Full()) {
+        Bitmap->SetPixelFormat(pf32bit);
+        BoxReduce(*Bitmap, DecoderRest);
+    }
+}
+
 std::uint8_t* BitmapSinkRow(void* Context, int Y)
 {
-    TBitmap* bitmap = static_cast<TBitmapSink*>(Context)->Bitmap;
-    if (Y < 0 || Y >= bitmap->Height())
-        return nullptr;
-    return bitmap->ScanLine(Y);
+    return static_cast<TBitmapSink*>(Context)->RowAddress(Y);
+}
+
+bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size)
+{
+    try {
+        Sink->Profile.assign(Data, Data + Size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        Sink->OutOfMemory = true;
+        Sink->Failure = "not enough memory";
+        return false;
+    }
 }

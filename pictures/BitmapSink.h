@@ -1,11 +1,21 @@
-// Where a decoder writes its rows: a TBitmap sized as the decode starts. The decoders'
-// callbacks run inside a C library, so nothing here throws: a refusal leaves its
-// reason in Failure, to be raised once the library has been left.
+// Where a decoder writes its rows. The decoders' callbacks run inside a C library, so
+// nothing here throws: a refusal leaves its reason in Failure, to be raised once the
+// library has been left.
+//
+// Two ways: when the picture is to be reduced and the decoder asks for each row once,
+// top row first, the sink keeps one row: each finished row is turned into sRGB, laid
+// over the background and added to the box filter, which writes the reduced bitmap, so
+// no full-size picture is ever in memory. Otherwise (no reduction, a decoder that
+// revisits rows, a palette) rows go straight into a bitmap of the decoded size and the
+// steps after the decode (Finish) are made over the whole bitmap.
 #pragma once
 
+#include "ColourProfile.h"
+#include "Scaling.h"
 #include "platform/Graphics.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +31,51 @@ struct TBitmapSink {
     // Byte 3 of each pf32bit pixel holds the picture's alpha, to be laid over the
     // background once the decode is done. Clear when byte 3 means nothing.
     bool Alpha = false;
+    // Clear when the decoder asks for rows more than once (an interlaced PNG): the
+    // picture is then decoded whole before anything else is done to it.
+    bool RowsOnce = true;
 
-    // Checks the size against the limits and sizes the bitmap in Format; false, with
-    // Failure set, when the size is refused or the memory cannot be had.
+    // Set by the caller before the decode: the stored size and the reduction asked for.
+    int StoredWidth = 0;
+    int StoredHeight = 0;
+    TPictureScale Scale;
+    // The reduction left to the box filter, for a decoder that decodes at a size between
+    // the stored one and the one asked for; set before Start. Left at {0, 0}, it is full
+    // when the decoder delivers the size asked for and Scale when it delivers the stored size.
+    TPictureScale Rest{0, 0};
+    // Why the colour profile was not used, when it could not be; the picture is then sRGB.
+    std::string ProfileProblem;
+
+    // Checks the size against the limits and sizes the bitmap (or the row and the
+    // reduced bitmap) in Format; false, with Failure set, when the size is refused or
+    // the memory cannot be had. Profile, Alpha and RowsOnce are read here.
     bool Start(int Width, int Height, TPixelFormat Format);
+    // The rest of the steps once the decoder is done: colour, alpha and the reduction
+    // for a picture decoded whole. Rest is the reduction the decoder says is left.
+    void Finish(TPictureScale Rest);
+    // Whether rows go through the box filter as they come.
+    bool Streaming() const { return FReducer != nullptr; }
+
+    // Row Y's address; null when Y is outside, or not the next row while streaming.
+    std::uint8_t* RowAddress(int Y);
+
+private:
+    TPictureScale RestFor(int Width, int Height) const;
+    void FinishRow();
+
+    std::unique_ptr<TColourConversion> FColour;
+    std::unique_ptr<TBoxRows> FReducer;
+    std::vector<Byte> FRow;
+    int FRowWidth = 0;
+    int FNextRow = 0;
+    int FRowCount = 0;
+    TPictureScale FRest;
+    TPixelFormat FFormat = pf24bit;
 };
+
+// Copies a decoder's ICC profile into Sink->Profile; false, with Failure set, when the
+// memory cannot be had. For decoders' callbacks: it does not throw.
+bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size);
 
 // The address of output row Y, for a sink passed as Context; null outside the bitmap.
 std::uint8_t* BitmapSinkRow(void* Context, int Y);

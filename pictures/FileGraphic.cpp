@@ -30,10 +30,13 @@ void TFileGraphic::Assign(TPersistent* Source)
     TGraphic::Assign(Source);
 }
 
-void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale) const
+void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning) const
 {
     TBitmapSink sink;
     sink.Bitmap = &Target;
+    sink.StoredWidth = FInfo.Width;
+    sink.StoredHeight = FInfo.Height;
+    sink.Scale = Scale;
     TPictureScale rest;
     try {
         rest = Decode(sink, Scale);
@@ -42,12 +45,9 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale) const
             throw std::bad_alloc();
         throw;
     }
-    if (sink.Alpha)
-        LayOverBackground(Target);
-    if (!rest.Full()) {
-        Target.SetPixelFormat(pf32bit);
-        BoxReduce(Target, rest);
-    }
+    sink.Finish(rest);
+    if (Warning != nullptr)
+        *Warning = sink.ProfileProblem.empty() ? std::string() : ProfileWarning;
     OrientBitmap(Target, FInfo.Orientation);
 }
 
@@ -61,17 +61,20 @@ void TFileGraphic::AssignTo(TPersistent* Dest)
     DecodeInto(*bitmap, FScale);
 }
 
-void LayOverBackground(TBitmap& Bitmap)
+void LayRowOverBackground(Byte* Row, int Count)
 {
     const int background[3] = {GetBValue(PictureBackground), GetGValue(PictureBackground),
                                GetRValue(PictureBackground)};
-    for (int y = 0; y < Bitmap.Height(); ++y) {
-        Byte* p = Bitmap.ScanLine(y);
-        for (int x = 0; x < Bitmap.Width(); ++x, p += 4) {
-            const int a = p[3];
-            for (int k = 0; k < 3; ++k)
-                p[k] = Byte((p[k] * a + background[k] * (255 - a) + 127) / 255);
-            p[3] = 0;
-        }
+    for (int x = 0; x < Count; ++x, Row += 4) {
+        const int a = Row[3];
+        for (int k = 0; k < 3; ++k)
+            Row[k] = Byte((Row[k] * a + background[k] * (255 - a) + 127) / 255);
+        Row[3] = 0;
     }
+}
+
+void LayOverBackground(TBitmap& Bitmap)
+{
+    for (int y = 0; y < Bitmap.Height(); ++y)
+        LayRowOverBackground(Bitmap.ScanLine(y), Bitmap.Width());
 }

@@ -50,8 +50,10 @@ public:
 
     // Decodes once into Target: upright, reduced by Scale, in sRGB, transparency laid
     // over PictureBackground. The graphic itself is left as it was, so two pictures
-    // can decode on two threads.
-    void DecodeInto(TBitmap& Target, TPictureScale Scale) const;
+    // can decode on two threads. Warning, when given, is set to what the person should
+    // know about the picture shown (a colour profile that could not be used), else
+    // cleared; the caller names the file.
+    void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr) const;
 
 protected:
     // The header of Data; raises EPictureData (or EJPEG) when it cannot be read.
@@ -75,3 +77,5 @@ private:
 // Lays pf32bit pixels whose byte 3 is alpha over PictureBackground: each colour is
 // c x a + background x (255 - a), over 255, rounded to nearest; byte 3 is cleared.
 void LayOverBackground(TBitmap& Bitmap);
+// The same for Count pixels of one row.
+void LayRowOverBackground(Byte* Row, int Count);

@@ -22,6 +22,11 @@ bool SinkStart(void* Context, int Width, int Height, bool Quantised)
     return static_cast<TBitmapSink*>(Context)->Start(Width, Height, Quantised ? pf8bit : pf24bit);
 }
 
+bool SinkProfile(void* Context, const std::uint8_t* Data, std::size_t Size)
+{
+    return CopyProfile(static_cast<TBitmapSink*>(Context), Data, Size);
+}
+
 void SinkPalette(void* Context, int Count, const std::uint8_t* Red, const std::uint8_t* Green, const std::uint8_t* Blue)
 {
     TBitmap* bitmap = static_cast<TBitmapSink*>(Context)->Bitmap;
@@ -72,10 +77,14 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 {
     TJpegSink sink;
     sink.Context = &Sink;
+    sink.Profile = SinkProfile;
     sink.Start = SinkStart;
     sink.Palette = SinkPalette;
     sink.Row = BitmapSinkRow;
     const int eighths = Scale.Full() ? 8 : Scale.Denominator == 8 ? Scale.Numerator : 1;
+    // Below an eighth, libjpeg decodes at 1/8 and the box filter does the rest.
+    const TPictureScale rest = Scale.Denominator > 8 ? TPictureScale{1, Scale.Denominator / 8} : TPictureScale{};
+    Sink.Rest = rest;
     const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
     if (code == JpegSinkFailed)
         throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG decoding stopped" : Sink.Failure);
@@ -85,7 +94,7 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         throw std::bad_alloc();
     if (code != 0)
         RaiseJPEG(code);
-    return Scale.Denominator > 8 ? TPictureScale{1, Scale.Denominator / 8} : TPictureScale{};
+    return rest;
 }
 
 bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size)

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -178,7 +179,18 @@ int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScree
         jpeg_destroy_decompress(&cinfo);
         return code;
     }
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    JOCTET* profile = nullptr;
+    unsigned int profileSize = 0;
+    if (jpeg_read_icc_profile(&cinfo, &profile, &profileSize)) {
+        const bool taken = Sink->Profile(Sink->Context, profile, profileSize);
+        std::free(profile);
+        if (!taken) {
+            result = JpegSinkFailed;
+            std::longjmp(err.escape, 1);
+        }
+    }
     SetParameters(&cinfo, QuantiseForScreen, Eighths < 1 ? 1 : Eighths);
     jpeg_start_decompress(&cinfo);
     const bool quantised = cinfo.quantize_colors != 0;

@@ -17,6 +17,9 @@ struct TJpegHeader {
 // Palette is called once before the first row when the output is quantised.
 struct TJpegSink {
     void* Context = nullptr;
+    // Called before Start with the file's ICC profile (its APP2 "ICC_PROFILE" markers
+    // put together in order), when it has one. False refuses it.
+    bool (*Profile)(void* Context, const std::uint8_t* Data, std::size_t Size) = nullptr;
     // Called after the decompression has started: the output size and whether each
     // pixel is one palette byte (true) or blue, green, red (false). False refuses it.
     bool (*Start)(void* Context, int Width, int Height, bool Quantised) = nullptr;

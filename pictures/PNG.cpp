@@ -11,9 +11,16 @@ namespace {
     throw EPNG(Format("PNG error: %s", Message.Text));
 }
 
-bool SinkStart(void* Context, int Width, int Height)
+bool SinkStart(void* Context, int Width, int Height, bool Interlaced)
 {
-    return static_cast<TBitmapSink*>(Context)->Start(Width, Height, pf32bit);
+    auto* sink = static_cast<TBitmapSink*>(Context);
+    sink->RowsOnce = !Interlaced;
+    return sink->Start(Width, Height, pf32bit);
+}
+
+bool SinkProfile(void* Context, const std::uint8_t* Data, std::size_t Size)
+{
+    return CopyProfile(static_cast<TBitmapSink*>(Context), Data, Size);
 }
 
 } // namespace
@@ -36,15 +43,17 @@ TPictureScale TPngImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 {
     TPngSink sink;
     sink.Context = &Sink;
+    sink.Profile = SinkProfile;
     sink.Start = SinkStart;
     sink.Row = BitmapSinkRow;
+    // Every pixel carries an alpha, opaque or not: laid over the grey as rows come.
+    Sink.Alpha = true;
     TPngMessage message;
     const int code = DecodePng(Data()->data(), Data()->size(), MaxPictureSide, &sink, &message);
     if (code == PngSinkFailed)
         throw EInvalidGraphic(Sink.Failure.empty() ? "PNG decoding stopped" : Sink.Failure);
     if (code != 0)
         RaisePNG(message);
-    Sink.Alpha = true;
     return Scale;
 }
 

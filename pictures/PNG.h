@@ -15,6 +15,9 @@ constexpr TColor PngBackground = PictureBackground;
 class TPngImage : public TFileGraphic {
 public:
     const char* ClassName() const override { return "TPngImage"; }
+    // Whether the file is interlaced (IHDR's last byte, at a fixed place): its rows are
+    // visited once a pass, so it is decoded whole before it is reduced.
+    bool Interlaced() const { return Data() && Data()->size() > 28 && (*Data())[28] != 0; }
 
 protected:
     // EPNG when the header cannot be read.

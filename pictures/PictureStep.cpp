@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale)
+void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale, std::string* Warning)
 {
     const auto* graphic = dynamic_cast<const TFileGraphic*>(Image.Picture.Graphic());
     if (graphic == nullptr) {
@@ -20,7 +20,7 @@ void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale)
         jpeg.Assign(&Image.Picture);
         return;
     }
-    graphic->DecodeInto(Target, Scale);
+    graphic->DecodeInto(Target, Scale, Warning);
     Target.SetPixelFormat(pf32bit);
 }
 

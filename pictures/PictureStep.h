@@ -31,8 +31,9 @@ std::string DescribeFileSize(std::uint64_t Bytes);
 
 // Decodes Image's picture (any picture read from a file) once into Target, upright and
 // reduced by Scale, and widens it to pf32bit. Raises EConvertError when the picture
-// is of no such class, EJPEG or EInvalidGraphic when it cannot be decoded.
-void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {});
+// is of no such class, EJPEG or EInvalidGraphic when it cannot be decoded. Warning, when
+// given, receives what DecodeInto warns of (empty when nothing).
+void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {}, std::string* Warning = nullptr);
 
 // Reads the file at Path into Picture, the class chosen by the file's first bytes;
 // nothing is decoded beyond the header, and the file is only read. The message of

@@ -105,12 +105,23 @@ int DecodePng(const std::uint8_t* Data, std::size_t Size, int Limit, const TPngS
     SetLimits(png, Limit);
     png_set_read_fn(png, &reader, ReadBytes);
     png_read_info(png, info);
+    if (!png_get_valid(png, info, PNG_INFO_sRGB) && png_get_valid(png, info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &name, &compression, &profile, &length) == PNG_INFO_iCCP && profile != nullptr &&
+            !Sink->Profile(Sink->Context, profile, length)) {
+            result = PngSinkFailed;
+            png_longjmp(png, 1);
+        }
+    }
     const int passes = ExpandToBgra(png, info);
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
         png_error(png, "unexpected row layout after expansion");
-    if (!Sink->Start(Sink->Context, width, height)) {
+    if (!Sink->Start(Sink->Context, width, height, passes > 1)) {
         result = PngSinkFailed;
         png_longjmp(png, 1);
     }

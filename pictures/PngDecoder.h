@@ -12,12 +12,15 @@ struct TPngHeader {
 };
 
 // Where decoded rows go: blue, green, red, alpha, 8 bits each, every colour type and
-// depth expanded to that. Start is called once with the size before any row is asked
-// for; false refuses it. Row returns the address of output row Y (top row first); an
-// interlaced file asks for each row once a pass, adding the pass's pixels to it.
+// depth expanded to that. Profile is called before Start with the file's ICC profile
+// (iCCP), unless the file says it is sRGB or has none; false refuses it. Start is
+// called once with the size before any row is asked for; false refuses it. Row
+// returns the address of output row Y (top row first); an interlaced file (Interlaced
+// at Start) asks for each row once a pass, adding the pass's pixels to it.
 struct TPngSink {
     void* Context = nullptr;
-    bool (*Start)(void* Context, int Width, int Height) = nullptr;
+    bool (*Profile)(void* Context, const std::uint8_t* Data, std::size_t Size) = nullptr;
+    bool (*Start)(void* Context, int Width, int Height, bool Interlaced) = nullptr;
     std::uint8_t* (*Row)(void* Context, int Y) = nullptr;
 };
 

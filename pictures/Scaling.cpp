@@ -1,6 +1,7 @@
 #include "Scaling.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 int TPictureScale::Side(int Stored) const
@@ -93,4 +94,80 @@ void BoxReduce(TBitmap& Bitmap, TPictureScale Scale)
     // Let go of the full-size pixels first: a copy into them would keep their memory.
     Bitmap.Assign(nullptr);
     Bitmap.Assign(&reduced);
+}
+
+TBoxRows::TBoxRows(int Width, int Height, TPixelFormat Format, TPictureScale Scale, TBitmap& Target)
+    : FTarget(Target)
+    , FHeight(Height)
+    , FStep(BytesPerPixel(Format))
+{
+    if (Format == pf8bit)
+        throw EInvalidGraphicOperation("Box reduction row by row takes pf24bit or pf32bit rows");
+    const int outW = Scale.Side(Width), outH = Scale.Side(Height);
+    for (const TTap& tap : Taps(Width, outW, Scale)) {
+        FFirst.push_back(tap.First);
+        FCount.push_back(int(tap.Weights.size()));
+        int total = 0;
+        for (int w : tap.Weights)
+            FColumnWeights.push_back(w), total += w;
+        FColumnTotals.push_back(total);
+    }
+    for (TTap& tap : Taps(Height, outH, Scale)) {
+        FRowFirst.push_back(tap.First);
+        FRowWeights.push_back(std::move(tap.Weights));
+    }
+    for (TSlot& slot : FSlots)
+        slot.Sums.assign(size_t(outW) * 3, 0);
+    FAcross.resize(size_t(outW) * 3);
+    FTarget.Assign(nullptr);
+    FTarget.SetPixelFormat(pf32bit);
+    FTarget.SetSize(outW, outH);
+}
+
+void TBoxRows::Add(const Byte* Row)
+{
+    if (FNext >= FHeight)
+        throw EInvalidGraphicOperation("Box reduction was given more rows than the picture has");
+    // The row reduced across first: each output column's weighted sums.
+    const int outW = int(FFirst.size());
+    const int* weight = FColumnWeights.data();
+    for (int ox = 0; ox < outW; ++ox) {
+        unsigned long long b = 0, g = 0, r = 0;
+        const Byte* p = Row + size_t(FFirst[size_t(ox)]) * size_t(FStep);
+        for (int c = 0; c < FCount[size_t(ox)]; ++c, p += FStep) {
+            const unsigned long long w = unsigned(*weight++);
+            b += w * p[0], g += w * p[1], r += w * p[2];
+        }
+        FAcross[size_t(ox) * 3] = b, FAcross[size_t(ox) * 3 + 1] = g, FAcross[size_t(ox) * 3 + 2] = r;
+    }
+    // Then added, by its weight down, to the one or two output rows it lies in.
+    const int s = FNext++;
+    const int last = int(FRowFirst.size()) - 1;
+    int oy = int(std::upper_bound(FRowFirst.begin(), FRowFirst.end(), s) - FRowFirst.begin()) - 1;
+    for (; oy >= 0 && oy <= last; --oy) {
+        const int at = s - FRowFirst[size_t(oy)];
+        const std::vector<int>& rows = FRowWeights[size_t(oy)];
+        if (at < 0 || at >= int(rows.size()))
+            break;
+        TSlot& slot = FSlots[oy & 1];
+        const unsigned long long w = unsigned(rows[size_t(at)]);
+        for (size_t i = 0; i < slot.Sums.size(); ++i)
+            slot.Sums[i] += w * FAcross[i];
+        slot.Weight += w;
+        if (at + 1 == int(rows.size()))
+            Emit(oy, slot);
+    }
+}
+
+void TBoxRows::Emit(int OutputRow, TSlot& Slot)
+{
+    Byte* to = FTarget.ScanLine(OutputRow);
+    for (size_t ox = 0; ox < FColumnTotals.size(); ++ox, to += 4) {
+        const unsigned long long weight = Slot.Weight * unsigned(FColumnTotals[ox]);
+        for (size_t k = 0; k < 3; ++k)
+            to[k] = Byte((Slot.Sums[ox * 3 + k] + weight / 2) / weight);
+        to[3] = 0;
+    }
+    std::fill(Slot.Sums.begin(), Slot.Sums.end(), 0);
+    Slot.Weight = 0;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/Graphics.h"
 
+#include <vector>
+
 // A reduction to Numerator / Denominator: a side of S pixels becomes
 // ceil(S x Numerator / Denominator). 1 / 1 shows the picture pixel for pixel.
 struct TPictureScale {
@@ -22,3 +24,35 @@ TPictureScale FitScale(int Width, int Height, int RoomWidth, int RoomHeight);
 // source area it covers, partly covered pixels weighted by the part, rounded to nearest.
 // Byte 3 is reduced like the colours.
 void BoxReduce(TBitmap& Bitmap, TPictureScale Scale);
+
+// The same box filter fed one source row at a time, top row first, so that the source
+// never needs to be held whole: each output row is written to Target as soon as its
+// last source row has come. Rows are blue, green, red (pf24bit) or the same and a
+// fourth byte (pf32bit) that is not read; Target is pf32bit of the reduced size, its
+// fourth byte 0. The result equals BoxReduce of the whole picture widened to pf32bit
+// with its fourth byte 0.
+class TBoxRows {
+public:
+    TBoxRows(int Width, int Height, TPixelFormat Format, TPictureScale Scale, TBitmap& Target);
+    void Add(const Byte* Row);
+    // True once every source row has come.
+    bool Done() const { return FNext == FHeight; }
+
+private:
+    struct TSlot {
+        std::vector<unsigned long long> Sums;
+        unsigned long long Weight = 0;
+    };
+    void Emit(int OutputRow, TSlot& Slot);
+
+    TBitmap& FTarget;
+    int FHeight, FStep, FNext = 0;
+    // Across: for each output column, its first source column and the weights from there.
+    std::vector<int> FFirst, FCount, FColumnWeights;
+    std::vector<int> FColumnTotals;
+    // Down: for each output row, its first source row and the weights from there.
+    std::vector<int> FRowFirst;
+    std::vector<std::vector<int>> FRowWeights;
+    TSlot FSlots[2];
+    std::vector<unsigned long long> FAcross;
+};

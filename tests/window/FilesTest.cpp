@@ -85,6 +85,21 @@ INSTANTIATE_TEST_SUITE_P(Files, FilePair,
                                            Pair{"JpegAndPng", PICTURE_A, Fixtures + "/b.png", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A colour profile that cannot be read: the picture is shown as sRGB (the first tick
+// is that of picture B without it) and one warning line on stderr names the file.
+TEST_F(WindowTest, ADamagedColourProfileIsShownAsSrgbWithOneWarning)
+{
+    const std::string file = Fixtures + "/damaged-profile.jpg";
+    MovePointer(0, 0);
+    Program program(REVEAL_EXE, {PICTURE_A, file});
+    const Window w = program.FindWindow(Patience);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    EXPECT_EQ(program.Stderr(), "reveal: " + file + ": warning: its colour profile cannot be read; shown as sRGB\n");
+    CloseWithF12(program, w);
+}
+
 namespace {
 
 // An 800 x 600 screen of its own, with the pointer parked in its top-left corner and,

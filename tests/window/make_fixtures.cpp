@@ -13,6 +13,8 @@
 //   cut.png        a.png cut in the middle of its pixel data
 //   large-a.jpg, large-b.jpg   a 1600 x 1200 pair, for a screen smaller than that
 //   empty.jpg      no bytes at all
+//   damaged-profile.jpg   picture B with a colour profile that cannot be read
+//   other-size.png a 600 x 400 picture with detail at every pixel
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -181,6 +183,28 @@ int main(int argc, char** argv)
     Write(dir + "/large-a.jpg", Encode(1600, 1200, false, 1));
     Write(dir + "/large-b.jpg", Encode(1600, 1200, false, 3));
     Write(dir + "/empty.jpg", Bytes());
+
+    // Picture B with an APP2 "ICC_PROFILE" marker whose profile is 200 bytes of nothing.
+    const Bytes b = Read(argv[2]);
+    Bytes damagedProfile(b.begin(), b.begin() + 2);
+    const char tag[] = "ICC_PROFILE";
+    const size_t length = 2 + sizeof tag + 2 + 200;
+    damagedProfile.insert(damagedProfile.end(), {0xFF, 0xE2, static_cast<unsigned char>(length >> 8),
+                                                 static_cast<unsigned char>(length & 0xFF)});
+    damagedProfile.insert(damagedProfile.end(), tag, tag + sizeof tag);
+    damagedProfile.insert(damagedProfile.end(), {1, 1});
+    damagedProfile.insert(damagedProfile.end(), 200, 0x42);
+    damagedProfile.insert(damagedProfile.end(), b.begin() + 2, b.end());
+    Write(dir + "/damaged-profile.jpg", damagedProfile);
+
+    // A 600 x 400 picture with detail at every pixel, for a pair of two sizes.
+    Bytes otherSize;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            otherSize.insert(otherSize.end(), {static_cast<unsigned char>(x * 7 + y * 3),
+                                               static_cast<unsigned char>(x ^ y),
+                                               static_cast<unsigned char>(x * y / 50)});
+    Write(dir + "/other-size.png", EncodePng(otherSize, 600, 400, 3, false));
 
     const Bytes stream = Read(argv[3]);
     Write(dir + "/damaged.bin", Bytes(stream.begin(), stream.begin() + long(stream.size() / 2)));

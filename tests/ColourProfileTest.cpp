@@ -1,0 +1,259 @@
+// Colour profiles: a picture that carries one is shown in sRGB, one that carries none
+// (or says it is sRGB) is left byte for byte as it was, and a damaged profile is shown
+// as sRGB with a warning. Also the row-by-row reduction: the same bytes as decoding
+// whole, laying over the grey and reducing after.
+#include "TestSupport.h"
+
+#include "pictures/ColourProfile.h"
+#include "pictures/FileGraphic.h"
+#include "pictures/JPEG.h"
+#include "pictures/PNG.h"
+#include "pictures/PictureFormats.h"
+#include "pictures/PictureStep.h"
+#include "platform/ExtCtrls.h"
+
+#include <cmath>
+#include <cstring>
+#include <lcms2.h>
+#include <png.h>
+
+namespace {
+
+const char* const AdobeProfilePath = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+
+struct TRgbPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb; // red, green, blue, top row first
+};
+
+TRgbPicture PictureA()
+{
+    const std::vector<std::uint8_t> file = ReadFileBytes(RESOURCES_DIR "/PictureA.jpg");
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(Shared(file));
+    TBitmap bitmap;
+    bitmap.Assign(&jpeg);
+    TRgbPicture p{bitmap.Width(), bitmap.Height(), {}};
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x) {
+            const Byte* q = bitmap.ScanLine(y) + x * 3;
+            p.Rgb.insert(p.Rgb.end(), {q[2], q[1], q[0]});
+        }
+    return p;
+}
+
+// The picture's sRGB pixels turned into the colours of Profile (Little CMS, relative
+// colorimetric): what a camera or editor saving in that space writes.
+TRgbPicture IntoProfile(const TRgbPicture& Source, const std::vector<std::uint8_t>& Profile)
+{
+    cmsHPROFILE from = cmsCreate_sRGBProfile();
+    cmsHPROFILE to = cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
+    cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    EXPECT_NE(t, nullptr);
+    TRgbPicture out = Source;
+    cmsDoTransform(t, Source.Rgb.data(), out.Rgb.data(), cmsUInt32Number(Source.Width * Source.Height));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    return out;
+}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+// An RGB PNG, tagged with Profile (iCCP), with an sRGB chunk, or neither.
+enum class TTag { None, Srgb, Profile };
+std::vector<std::uint8_t> WritePng(const TRgbPicture& P, TTag Tag, const std::vector<std::uint8_t>& Profile = {})
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint8_t> out;
+    png_set_write_fn(png, &out, AppendBytes, nullptr);
+    png_set_IHDR(png, info, png_uint_32(P.Width), png_uint_32(P.Height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (Tag == TTag::Srgb)
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (Tag == TTag::Profile)
+        png_set_iCCP(png, info, "Adobe RGB (1998)", PNG_COMPRESSION_TYPE_BASE, Profile.data(),
+                     png_uint_32(Profile.size()));
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < P.Height; ++y)
+        rows.push_back(const_cast<png_bytep>(&P.Rgb[size_t(y) * size_t(P.Width) * 3]));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A 4:4:4 JPEG at quality 95, with Profile in APP2 markers when given.
+std::vector<std::uint8_t> WriteJpeg(const TRgbPicture& P, const std::vector<std::uint8_t>& Profile = {})
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(P.Width);
+    cinfo.image_height = JDIMENSION(P.Height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!Profile.empty())
+        jpeg_write_icc_profile(&cinfo, Profile.data(), unsigned(Profile.size()));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = const_cast<JSAMPROW>(&P.Rgb[cinfo.next_scanline * size_t(P.Width) * 3]);
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// The file decoded as the program decodes it: into pf32bit, with its warning.
+std::unique_ptr<TBitmap> Shown(const std::vector<std::uint8_t>& File, TPictureScale Scale = {},
+                               std::string* Warning = nullptr)
+{
+    RegisterPictureClasses();
+    const TPictureFormat* format = FindPictureFormat(File.data(), File.size());
+    EXPECT_NE(format, nullptr);
+    std::unique_ptr<TGraphic> graphic = format->Factory();
+    graphic->LoadFromBytes(Shared(File));
+    TImage image(nullptr);
+    image.Picture.SetGraphic(std::move(graphic));
+    auto bitmap = std::make_unique<TBitmap>();
+    LoadPicture(image, *bitmap, Scale, Warning);
+    return bitmap;
+}
+
+struct TError {
+    double Mean = 0;
+    int Max = 0;
+};
+
+// How far Shown's colours are from P's, over every channel of every pixel.
+TError Distance(const TBitmap& Shown, const TRgbPicture& P)
+{
+    TError e;
+    long long sum = 0;
+    for (int y = 0; y < P.Height; ++y)
+        for (int x = 0; x < P.Width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(Shown.ScanLine(y)[x * 4 + 2 - c]) - int(P.Rgb[(size_t(y) * size_t(P.Width) + size_t(x)) * 3 + size_t(c)]));
+                sum += d;
+                e.Max = std::max(e.Max, d);
+            }
+    e.Mean = double(sum) / (double(P.Width) * P.Height * 3);
+    return e;
+}
+
+bool SameBytes(const TBitmap& A, const TBitmap& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat())
+        return false;
+    const int bytes = A.Width() * BytesPerPixel(A.PixelFormat());
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), size_t(bytes)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Picture A turned into Adobe RGB (1998) and saved with that profile is shown within a
+// small distance of the sRGB original: as PNG (lossless, so only the two 8-bit
+// roundings stand between) and as JPEG (quality 95, 4:4:4). Read untagged, the same
+// pixels are far off: the profile is what brings them back.
+TEST(ColourProfile, AdobeRgbPicturesAreShownInSrgb)
+{
+    const std::vector<std::uint8_t> adobe = ReadFileBytes(AdobeProfilePath);
+    ASSERT_GT(adobe.size(), 128u) << "colord-data's Adobe RGB profile is needed";
+    const TRgbPicture original = PictureA(), inAdobe = IntoProfile(original, adobe);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        double mean;
+        int max;
+    };
+    const Case cases[] = {
+        {"PNG", WritePng(inAdobe, TTag::Profile, adobe), 0.6, 3},
+        {"JPEG", WriteJpeg(inAdobe, adobe), 1.5, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string warning = "unset";
+        const TError e = Distance(*Shown(c.file, {}, &warning), original);
+        std::printf("%s in Adobe RGB against the sRGB original: mean %.3f, max %d\n", c.name, e.Mean, e.Max);
+        EXPECT_EQ(warning, "");
+        EXPECT_LE(e.Mean, c.mean);
+        EXPECT_LE(e.Max, c.max);
+    }
+    const TError untagged = Distance(*Shown(WritePng(inAdobe, TTag::None)), original);
+    EXPECT_GT(untagged.Mean, 5.0) << "the fixture is too close to sRGB to show anything";
+}
+
+// No profile, or PNG's sRGB chunk: no conversion at all, the bytes the file holds, at
+// full size and reduced.
+TEST(ColourProfile, UntaggedAndSrgbPicturesStayByteForByte)
+{
+    const TRgbPicture original = PictureA();
+    const std::vector<std::uint8_t> plain = WritePng(original, TTag::None), srgb = WritePng(original, TTag::Srgb);
+    EXPECT_EQ(Distance(*Shown(plain), original).Max, 0);
+    for (const TPictureScale scale : {TPictureScale{}, TPictureScale{3, 8}})
+        EXPECT_TRUE(SameBytes(*Shown(plain, scale), *Shown(srgb, scale))) << scale.Denominator;
+}
+
+// A profile Little CMS cannot read, in a JPEG (libjpeg passes any bytes on): the picture
+// is shown as sRGB, the same bytes as without the profile, with the warning.
+TEST(ColourProfile, ADamagedProfileIsShownAsSrgbWithAWarning)
+{
+    const TRgbPicture original = PictureA();
+    std::vector<std::uint8_t> damaged = ReadFileBytes(AdobeProfilePath);
+    ASSERT_GT(damaged.size(), 128u);
+    damaged.resize(damaged.size() / 2);
+    std::fill(damaged.begin() + 36, damaged.begin() + 40, 0); // no "acsp" signature
+    std::string warning;
+    const auto shown = Shown(WriteJpeg(original, damaged), {}, &warning);
+    EXPECT_EQ(warning, ProfileWarning);
+    std::string none = "unset";
+    EXPECT_TRUE(SameBytes(*shown, *Shown(WriteJpeg(original), {}, &none)));
+    EXPECT_EQ(none, "");
+    std::string problem;
+    EXPECT_EQ(TColourConversion::Create(damaged, pf24bit, &problem), nullptr);
+    EXPECT_EQ(problem, "Little CMS cannot read the profile");
+}
+
+// Rows reduced as they come give the bytes of the whole picture laid over the grey and
+// then reduced: PNG with alpha at many reductions, JPEG below an eighth.
+TEST(RowByRowReduction, GivesTheBytesOfReducingTheWholePicture)
+{
+    std::mt19937 rng(7);
+    TPngLayout layout{37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+    for (int i = 0; i < 37 * 23 * 4; ++i)
+        layout.Rows.push_back(Byte(rng()));
+    const std::vector<std::uint8_t> png = EncodePng(layout);
+    const auto full = Shown(png);
+    for (const TPictureScale scale : {TPictureScale{7, 8}, TPictureScale{3, 8}, TPictureScale{1, 5},
+                                      TPictureScale{1, 16}, TPictureScale{2, 3}, TPictureScale{1, 37}}) {
+        SCOPED_TRACE(std::to_string(scale.Numerator) + "/" + std::to_string(scale.Denominator));
+        TBitmap whole;
+        whole.Assign(full.get());
+        BoxReduce(whole, scale);
+        EXPECT_TRUE(SameBytes(*Shown(png, scale), whole));
+    }
+    layout.Interlaced = true;
+    EXPECT_TRUE(SameBytes(*Shown(EncodePng(layout), {1, 5}), *Shown(png, {1, 5}))) << "interlaced";
+    const std::vector<std::uint8_t> jpeg = ReadFileBytes(RESOURCES_DIR "/PictureB.jpg");
+    const auto eighth = Shown(jpeg, {1, 8});
+    BoxReduce(*eighth, {1, 3});
+    EXPECT_TRUE(SameBytes(*Shown(jpeg, {1, 24}), *eighth));
+}
