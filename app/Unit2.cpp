@@ -60,14 +60,43 @@ void Warn(const std::string& File, const std::string& Warning)
     std::fflush(stderr);
 }
 
+// The reduction picture B of two sizes is decoded at before it is scaled to cover
+// Frame: a JPEG at the smallest eighth that libjpeg decodes straight and that is still
+// at least the scaled size, so that a large photo is not decoded whole; any other
+// picture at full size, so that it is resampled once.
+TPictureScale CoverDecodeScale(const TGraphic& B, TPoint Frame)
+{
+    if (dynamic_cast<const TJPEGImage*>(&B) == nullptr)
+        return {};
+    const TCoverPlan plan = PlanCover(B.Width(), B.Height(), Frame.X, Frame.Y);
+    for (int m = 1; m < 8; ++m) {
+        const TPictureScale scale{m, 8};
+        if (scale.Side(B.Width()) >= plan.ScaledWidth && scale.Side(B.Height()) >= plan.ScaledHeight)
+            return scale;
+    }
+    return {};
+}
+
+// The line that says what was done to picture B of two sizes, at the pair's own size.
+void SayCover(const std::string& File, const TCoverPlan& Plan)
+{
+    std::string said = Format("%s: %d x %d scaled by %g to %d x %d", File.c_str(), Plan.Across.Denominator,
+                              Plan.Down.Denominator, Plan.Factor, Plan.ScaledWidth, Plan.ScaledHeight);
+    if (Plan.ScaledWidth != Plan.FrameWidth || Plan.ScaledHeight != Plan.FrameHeight)
+        said += Format(", cropped to %d x %d at %d, %d", Plan.FrameWidth, Plan.FrameHeight, Plan.CropX, Plan.CropY);
+    std::fprintf(stderr, "reveal: %s\n", said.c_str());
+    std::fflush(stderr);
+}
+
 } // namespace
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
 // photos takes the longer decode, not both. A picture is reduced row by row as it is
 // decoded, except an interlaced PNG, which is decoded whole first: two PNG files of
 // which one is interlaced take turns, so that only one is ever in memory at full size.
-// File is left naming the file that failed.
-void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
+// B is decoded at ScaleB and, when Frame is not empty, scaled to cover it. File is
+// left naming the file that failed.
+void TForm1::DecodePair(TPictureScale Scale, TPictureScale ScaleB, TPoint Frame, const std::string** File)
 {
     const auto* pngA = dynamic_cast<TPngImage*>(Image1->Picture.Graphic());
     const auto* pngB = dynamic_cast<TPngImage*>(Image2->Picture.Graphic());
@@ -76,7 +105,10 @@ void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
     std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            LoadPicture(*Image2, *RevealBitmap, Scale, &warningB);
+            LoadPicture(*Image2, *RevealBitmap, ScaleB, &warningB);
+            if (Frame.X > 0)
+                ScaleToCover(*RevealBitmap,
+                             PlanCover(RevealBitmap->Width(), RevealBitmap->Height(), Frame.X, Frame.Y));
         } catch (...) {
             failureB = std::current_exception();
         }
@@ -116,17 +148,19 @@ bool TForm1::OpenPictureFiles()
         LoadPictureFile(b, Image2->Picture);
         const TGraphic& first = *Image1->Picture.Graphic();
         const TGraphic& second = *Image2->Picture.Graphic();
-        if (first.Width() != second.Width() || first.Height() != second.Height()) {
-            Application->Abandon(Format("%s: %d x %d pixels, but %s is %d x %d; both pictures must be of one size",
-                                        b.c_str(), second.Width(), second.Height(), a.c_str(), first.Width(),
-                                        first.Height()),
-                                 2);
-            return false;
-        }
         const TRect room = ScreenWorkArea();
         const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
                                              room.Height() - FrameAllowanceHeight);
-        DecodePair(scale, &file);
+        if (first.Width() == second.Width() && first.Height() == second.Height()) {
+            DecodePair(scale, scale, {0, 0}, &file);
+        } else {
+            // B covers A's frame as shown: reduced for the screen and scaled in one step.
+            // (Planned first: A's graphic is let go of while the pair decodes.)
+            const TCoverPlan plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
+            const TPoint frame{scale.Side(first.Width()), scale.Side(first.Height())};
+            DecodePair(scale, CoverDecodeScale(second, frame), frame, &file);
+            SayCover(b, plan);
+        }
     } catch (const EWin32Error& e) {
         Application->Abandon(e.what(), 1);
         return false;

@@ -31,10 +31,11 @@ public:
 
 private:
     // Reads and decodes the two pictures named on the command line into the bitmaps,
-    // reduced together when the pair is larger than the screen. A fault ends the
-    // program before its window shows; false then.
+    // reduced together when the pair is larger than the screen; picture B of another
+    // size than A is scaled to cover A and cropped to it. A fault ends the program
+    // before its window shows; false then.
     bool OpenPictureFiles();
-    void DecodePair(TPictureScale Scale, const std::string** File);
+    void DecodePair(TPictureScale Scale, TPictureScale ScaleB, TPoint Frame, const std::string** File);
 
     TBitmap* BaseBitmap = nullptr;
     TBitmap* RevealBitmap = nullptr;

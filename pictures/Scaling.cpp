@@ -52,29 +52,53 @@ std::vector<TTap> Taps(int stored, int out, TPictureScale scale)
 
 } // namespace
 
-void BoxReduce(TBitmap& Bitmap, TPictureScale Scale)
+namespace {
+
+// Enlarging: output pixel i's centre, (i + 1/2) x D / N - 1/2 in source pixels, between
+// two source pixels weighted by nearness (bilinear), in units of 1 / (2 x N); the
+// edges repeat the outermost pixels.
+std::vector<TTap> BilinearTaps(int stored, int out, TPictureScale scale)
 {
-    if (Scale.Full() || Bitmap.Empty())
-        return;
-    if (Bitmap.PixelFormat() != pf32bit)
-        throw EInvalidGraphicOperation(
-            Format("Box reduction takes pf32bit bitmaps, not %s", PixelFormatName(Bitmap.PixelFormat())));
-    const int w = Bitmap.Width(), h = Bitmap.Height();
-    const int outW = Scale.Side(w), outH = Scale.Side(h);
-    const std::vector<TTap> across = Taps(w, outW, Scale), down = Taps(h, outH, Scale);
-    TBitmap reduced;
-    reduced.SetPixelFormat(pf32bit);
-    reduced.SetSize(outW, outH);
+    const long long n = scale.Numerator, d = scale.Denominator;
+    std::vector<TTap> taps(static_cast<size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        const long long at = (2LL * i + 1) * d - n;
+        TTap& tap = taps[size_t(i)];
+        if (at <= 0 || at / (2 * n) >= stored - 1) {
+            tap.First = at <= 0 ? 0 : stored - 1;
+            tap.Weights = {1};
+            continue;
+        }
+        tap.First = static_cast<int>(at / (2 * n));
+        const int part = static_cast<int>(at % (2 * n));
+        tap.Weights = {static_cast<int>(2 * n) - part, part};
+    }
+    return taps;
+}
+
+// Each axis on its own: the box filter to reduce, bilinear to enlarge.
+std::vector<TTap> AxisTaps(int stored, int out, TPictureScale scale)
+{
+    return scale.Numerator > scale.Denominator ? BilinearTaps(stored, out, scale) : Taps(stored, out, scale);
+}
+
+// Target's pixels from Source's: output (x, y) is the weighted mean over the source
+// pixels Across[x] and Down[y] name, rounded to nearest; all four bytes.
+void Resample(const TBitmap& Source, TBitmap& Target, const std::vector<TTap>& Across, const std::vector<TTap>& Down)
+{
+    const int outW = int(Across.size()), outH = int(Down.size());
+    Target.SetPixelFormat(pf32bit);
+    Target.SetSize(outW, outH);
     std::vector<unsigned long long> sums(static_cast<size_t>(outW) * 4);
     std::vector<unsigned long long> weights(static_cast<size_t>(outW));
     for (int oy = 0; oy < outH; ++oy) {
         std::fill(sums.begin(), sums.end(), 0);
         std::fill(weights.begin(), weights.end(), 0);
-        const TTap& rows = down[size_t(oy)];
+        const TTap& rows = Down[size_t(oy)];
         for (size_t r = 0; r < rows.Weights.size(); ++r) {
-            const Byte* src = Bitmap.ScanLine(rows.First + int(r));
+            const Byte* src = Source.ScanLine(rows.First + int(r));
             for (int ox = 0; ox < outW; ++ox) {
-                const TTap& columns = across[size_t(ox)];
+                const TTap& columns = Across[size_t(ox)];
                 for (size_t c = 0; c < columns.Weights.size(); ++c) {
                     const unsigned long long weight =
                         static_cast<unsigned long long>(rows.Weights[r]) * unsigned(columns.Weights[c]);
@@ -85,15 +109,79 @@ void BoxReduce(TBitmap& Bitmap, TPictureScale Scale)
                 }
             }
         }
-        Byte* to = reduced.ScanLine(oy);
+        Byte* to = Target.ScanLine(oy);
         for (int ox = 0; ox < outW; ++ox)
             for (int k = 0; k < 4; ++k)
                 to[ox * 4 + k] =
                     Byte((sums[size_t(ox) * 4 + size_t(k)] + weights[size_t(ox)] / 2) / weights[size_t(ox)]);
     }
+}
+
+void CheckPf32bit(const TBitmap& Bitmap, const char* What)
+{
+    if (Bitmap.PixelFormat() != pf32bit)
+        throw EInvalidGraphicOperation(Format("%s takes pf32bit bitmaps, not %s", What, PixelFormatName(Bitmap.PixelFormat())));
+}
+
+} // namespace
+
+void BoxReduce(TBitmap& Bitmap, TPictureScale Scale)
+{
+    if (Scale.Full() || Bitmap.Empty())
+        return;
+    CheckPf32bit(Bitmap, "Box reduction");
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    TBitmap reduced;
+    Resample(Bitmap, reduced, Taps(w, Scale.Side(w), Scale), Taps(h, Scale.Side(h), Scale));
     // Let go of the full-size pixels first: a copy into them would keep their memory.
     Bitmap.Assign(nullptr);
     Bitmap.Assign(&reduced);
+}
+
+TCoverPlan PlanCover(int Width, int Height, int FrameWidth, int FrameHeight)
+{
+    if (Width <= 0 || Height <= 0 || FrameWidth <= 0 || FrameHeight <= 0)
+        throw EInvalidGraphic(Format("A picture of %d x %d cannot cover a frame of %d x %d", Width, Height,
+                                     FrameWidth, FrameHeight));
+    TCoverPlan plan;
+    plan.FrameWidth = FrameWidth;
+    plan.FrameHeight = FrameHeight;
+    const long long wide = 1LL * FrameWidth * Height, tall = 1LL * FrameHeight * Width;
+    if (wide >= tall) {
+        // The width decides: Height x FrameWidth / Width, rounded, is at least FrameHeight.
+        plan.Factor = double(FrameWidth) / Width;
+        plan.ScaledWidth = FrameWidth;
+        plan.ScaledHeight = static_cast<int>((2LL * Height * FrameWidth + Width) / (2LL * Width));
+    } else {
+        plan.Factor = double(FrameHeight) / Height;
+        plan.ScaledHeight = FrameHeight;
+        plan.ScaledWidth = static_cast<int>((2LL * Width * FrameHeight + Height) / (2LL * Height));
+    }
+    plan.CropX = (plan.ScaledWidth - FrameWidth) / 2;
+    plan.CropY = (plan.ScaledHeight - FrameHeight) / 2;
+    plan.Across = {plan.ScaledWidth, Width};
+    plan.Down = {plan.ScaledHeight, Height};
+    return plan;
+}
+
+void ScaleToCover(TBitmap& Bitmap, const TCoverPlan& Plan)
+{
+    CheckPf32bit(Bitmap, "Scaling to cover");
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    if (Plan.Across.Denominator != w || Plan.Down.Denominator != h)
+        throw EInvalidGraphicOperation(Format("A plan for %d x %d cannot scale a bitmap of %d x %d",
+                                              Plan.Across.Denominator, Plan.Down.Denominator, w, h));
+    std::vector<TTap> across = AxisTaps(w, Plan.ScaledWidth, Plan.Across);
+    std::vector<TTap> down = AxisTaps(h, Plan.ScaledHeight, Plan.Down);
+    // Only the columns and rows inside the frame are made.
+    across.erase(across.begin() + Plan.CropX + Plan.FrameWidth, across.end());
+    across.erase(across.begin(), across.begin() + Plan.CropX);
+    down.erase(down.begin() + Plan.CropY + Plan.FrameHeight, down.end());
+    down.erase(down.begin(), down.begin() + Plan.CropY);
+    TBitmap scaled;
+    Resample(Bitmap, scaled, across, down);
+    Bitmap.Assign(nullptr);
+    Bitmap.Assign(&scaled);
 }
 
 TBoxRows::TBoxRows(int Width, int Height, TPixelFormat Format, TPictureScale Scale, TBitmap& Target)

@@ -25,6 +25,27 @@ TPictureScale FitScale(int Width, int Height, int RoomWidth, int RoomHeight);
 // Byte 3 is reduced like the colours.
 void BoxReduce(TBitmap& Bitmap, TPictureScale Scale);
 
+// Picture B of a pair of two sizes: scaled by one factor, the larger of the two ratios
+// of the frame's sides to its own, so that it covers the frame (picture A's size),
+// then centred on it and cropped to it. Of the same shape as the frame it simply
+// becomes the frame's size.
+struct TCoverPlan {
+    double Factor = 1;                   // for messages; the sides below are exact
+    int ScaledWidth = 0, ScaledHeight = 0; // the whole picture once scaled
+    int CropX = 0, CropY = 0;              // where the frame lies in it (left, top)
+    int FrameWidth = 0, FrameHeight = 0;
+    // Each side's scaling as Scaled / Stored: the side that decides is exact, the other
+    // rounded to the nearest pixel.
+    TPictureScale Across, Down;
+};
+TCoverPlan PlanCover(int Width, int Height, int FrameWidth, int FrameHeight);
+
+// Makes a pf32bit bitmap of the plan's stored size into the frame, each side on its own
+// in one resampling: reduced by the exact box filter, enlarged bilinearly (each shown
+// pixel's centre between the two nearest source pixels, weighted by nearness, the
+// outermost pixels repeated at the edges), rounded to nearest; only the frame is made.
+void ScaleToCover(TBitmap& Bitmap, const TCoverPlan& Plan);
+
 // The same box filter fed one source row at a time, top row first, so that the source
 // never needs to be held whole: each output row is written to Target as soon as its
 // last source row has come. Rows are blue, green, red (pf24bit) or the same and a

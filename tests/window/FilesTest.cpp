@@ -102,6 +102,60 @@ TEST_F(WindowTest, ADamagedColourProfileIsShownAsSrgbWithOneWarning)
 
 namespace {
 
+// Picture B of 600 x 400 covering picture A's 510 x 285, worked out here from the rule:
+// factor 510 / 600 (the larger ratio), so 510 x 340, rows 27 to 311 kept; each shown
+// pixel the area-weighted mean of the source pixels it covers, rounded to nearest.
+Picture CoverOf(const Picture& B)
+{
+    constexpr int W = 600, H = 400, ScaledW = 510, ScaledH = 340, CropY = 27;
+    Picture out;
+    out.width = PictureW;
+    out.height = PictureH;
+    // Overlap of shown pixel i (of Scaled) with source pixel s (of Stored), in units of
+    // 1 / (Scaled x Stored) of a source pixel's side.
+    auto overlap = [](int i, int s, int Scaled, int Stored) {
+        const long lo = std::max(long(i) * Stored, long(s) * Scaled);
+        const long hi = std::min(long(i + 1) * Stored, long(s + 1) * Scaled);
+        return hi > lo ? hi - lo : 0L;
+    };
+    for (int y = 0; y < PictureH; ++y)
+        for (int x = 0; x < PictureW; ++x) {
+            long sum[3] = {0, 0, 0}, weight = 0;
+            const int row = y + CropY;
+            for (int sy = row * H / ScaledH; sy < H && sy <= (row + 1) * H / ScaledH; ++sy)
+                for (int sx = x * W / ScaledW; sx < W && sx <= (x + 1) * W / ScaledW; ++sx) {
+                    const long w = overlap(row, sy, ScaledH, H) * overlap(x, sx, ScaledW, W);
+                    const Rgb c = B.At(sx, sy);
+                    sum[0] += w * c.r, sum[1] += w * c.g, sum[2] += w * c.b;
+                    weight += w;
+                }
+            for (long v : sum)
+                out.rgb.push_back(std::uint8_t((v + weight / 2) / weight));
+        }
+    return out;
+}
+
+} // namespace
+
+// A pair of two sizes opens: B is scaled to cover A, centred and cropped, one line on
+// stderr says so, and the first tick is exact against the cover worked out here.
+TEST_F(WindowTest, PairOfTwoSizesShowsBScaledToCoverA)
+{
+    const std::string file = Fixtures + "/other-size.png";
+    const Picture b = CoverOf(DecodePngFile(file));
+    MovePointer(0, 0);
+    Program program(REVEAL_EXE, {PICTURE_A, file});
+    const Window w = program.FindWindow(Patience);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference, A(), b); })) << difference;
+    EXPECT_EQ(program.Stderr(),
+              "reveal: " + file + ": 600 x 400 scaled by 0.85 to 510 x 340, cropped to 510 x 285 at 0, 27\n");
+    CloseWithF12(program, w);
+}
+
+namespace {
+
 // An 800 x 600 screen of its own, with the pointer parked in its top-left corner and,
 // when WorkArea is given, a _NET_WORKAREA as a panel would leave it.
 struct SmallScreen {
@@ -253,9 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"OverTheLimit", PICTURE_A, Fixtures + "/huge.jpg",
               Fixtures + "/huge.jpg: Picture of 20000 x 20000 pixels is over the size limit (16384 pixels a side, "
                          "50 megapixels)"},
-        Fault{"TwoSizes", PICTURE_A, Fixtures + "/small.jpg",
-              Fixtures + "/small.jpg: 300 x 200 pixels, but " + PICTURE_A +
-                  " is 510 x 285; both pictures must be of one size"}),
+        Fault{"OverTheFileSizeLimit", PICTURE_A, Fixtures + "/over-size.jpg",
+              Fixtures + "/over-size.jpg: is larger than 1 GiB, more than any picture this program can show needs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --help and --version answer on stdout; a wrong command line gets the usage on

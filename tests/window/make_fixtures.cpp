@@ -15,12 +15,15 @@
 //   empty.jpg      no bytes at all
 //   damaged-profile.jpg   picture B with a colour profile that cannot be read
 //   other-size.png a 600 x 400 picture with detail at every pixel
+//   over-size.jpg  a sparse file of 1 GiB and a byte
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -205,6 +208,14 @@ int main(int argc, char** argv)
                                                static_cast<unsigned char>(x ^ y),
                                                static_cast<unsigned char>(x * y / 50)});
     Write(dir + "/other-size.png", EncodePng(otherSize, 600, 400, 3, false));
+
+    // A JPEG start followed by nothing up to 1 GiB and one byte: sparse, so it takes no
+    // room on the disk.
+    Write(dir + "/over-size.jpg", Bytes{0xFF, 0xD8, 0xFF});
+    if (truncate((dir + "/over-size.jpg").c_str(), (1L << 30) + 1) != 0) {
+        std::fprintf(stderr, "make_fixtures: cannot make over-size.jpg sparse\n");
+        return 1;
+    }
 
     const Bytes stream = Read(argv[3]);
     Write(dir + "/damaged.bin", Bytes(stream.begin(), stream.begin() + long(stream.size() / 2)));
