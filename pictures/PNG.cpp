@@ -11,10 +11,11 @@ namespace {
     throw EPNG(Format("PNG error: %s", Message.Text));
 }
 
-bool SinkStart(void* Context, int Width, int Height, bool Interlaced)
+bool SinkStart(void* Context, int Width, int Height, bool Interlaced, bool Alpha)
 {
     auto* sink = static_cast<TBitmapSink*>(Context);
     sink->RowsOnce = !Interlaced;
+    sink->Alpha = Alpha;
     return sink->Start(Width, Height, pf32bit);
 }
 
@@ -46,8 +47,6 @@ TPictureScale TPngImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     sink.Profile = SinkProfile;
     sink.Start = SinkStart;
     sink.Row = BitmapSinkRow;
-    // Every pixel carries an alpha, opaque or not: laid over the grey as rows come.
-    Sink.Alpha = true;
     TPngMessage message;
     const int code = DecodePng(Data()->data(), Data()->size(), MaxPictureSide, &sink, &message);
     if (code == PngSinkFailed)

@@ -44,16 +44,19 @@ void SetLimits(png_structp png, int limit)
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
 }
 
-// Every colour type and depth to 8-bit blue, green, red, alpha.
-int ExpandToBgra(png_structp png, png_infop info)
+// Every colour type and depth to 8-bit blue, green, red, alpha; a picture without
+// transparency gets 0 as its fourth byte (what laying it over the grey would leave
+// there) and *Alpha clear.
+int ExpandToBgra(png_structp png, png_infop info, bool* alpha)
 {
     const int colourType = png_get_color_type(png, info);
     png_set_expand(png);
     png_set_scale_16(png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    *alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (!*alpha)
+        png_set_filler(png, 0x00, PNG_FILLER_AFTER);
     png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -116,12 +119,13 @@ int DecodePng(const std::uint8_t* Data, std::size_t Size, int Limit, const TPngS
             png_longjmp(png, 1);
         }
     }
-    const int passes = ExpandToBgra(png, info);
+    bool alpha = false;
+    const int passes = ExpandToBgra(png, info, &alpha);
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
         png_error(png, "unexpected row layout after expansion");
-    if (!Sink->Start(Sink->Context, width, height, passes > 1)) {
+    if (!Sink->Start(Sink->Context, width, height, passes > 1, alpha)) {
         result = PngSinkFailed;
         png_longjmp(png, 1);
     }

@@ -16,11 +16,12 @@ struct TPngHeader {
 // (iCCP), unless the file says it is sRGB or has none; false refuses it. Start is
 // called once with the size before any row is asked for; false refuses it. Row
 // returns the address of output row Y (top row first); an interlaced file (Interlaced
-// at Start) asks for each row once a pass, adding the pass's pixels to it.
+// at Start) asks for each row once a pass, adding the pass's pixels to it. Alpha at
+// Start says whether the fourth byte is transparency; else it is 0.
 struct TPngSink {
     void* Context = nullptr;
     bool (*Profile)(void* Context, const std::uint8_t* Data, std::size_t Size) = nullptr;
-    bool (*Start)(void* Context, int Width, int Height, bool Interlaced) = nullptr;
+    bool (*Start)(void* Context, int Width, int Height, bool Interlaced, bool Alpha) = nullptr;
     std::uint8_t* (*Row)(void* Context, int Y) = nullptr;
 };
 

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 inline long ProcStatusKiB(const std::string& Pid, const std::string& Field)
 {
@@ -25,4 +28,24 @@ inline long ProcWakeUps(const std::string& Pid)
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + Pid + "/task", error))
         total += ProcStatusKiB(Pid + "/task/" + task.path().filename().string(), "voluntary_ctxt_switches");
     return total;
+}
+
+// The CPU time the process has used so far, user and system, all threads, in ms.
+inline double ProcCpuMs(const std::string& Pid)
+{
+    std::ifstream stat("/proc/" + Pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stol(field);
+        if (i == 15)
+            system = std::stol(field);
+    }
+    return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }

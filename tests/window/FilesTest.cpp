@@ -364,7 +364,7 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     const auto start = std::chrono::steady_clock::now();
     Program program(REVEAL_EXE, {pathA, pathB});
     Window w = 0;
-    double startupMs = -1;
+    double startupMs = -1, cpuMs = -1;
     for (int i = 0; i < 20000 && startupMs < 0; ++i) {
         if (w == 0)
             w = program.FindWindow(0);
@@ -374,9 +374,11 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
                 const unsigned long p = XGetPixel(image, 0, 0);
                 XDestroyImage(image);
                 const Rgb seen{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-                if (seen == first || seen == after)
+                if (seen == first || seen == after) {
                     startupMs =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    cpuMs = ProcCpuMs(std::to_string(program.Pid()));
+                }
             }
         }
         if (startupMs < 0)
@@ -389,6 +391,8 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     SleepMs(1000);
     std::printf("%s pair shown at %d x %d\n", png ? "PNG" : "JPEG", at.width, at.height);
     std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
+    // Less shaken by other work on the machine than the time on the clock.
+    std::printf("CPU time to first tick, all threads: %.0f ms\n", cpuMs);
     std::printf("peak resident memory: %ld KiB\n", ProcStatusKiB(std::to_string(program.Pid()), "VmHWM"));
     CloseWithF12(program, w);
 }
