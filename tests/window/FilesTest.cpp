@@ -330,20 +330,31 @@ TEST(CommandLine, HelpVersionAndWrongArgumentCounts)
     EXPECT_EQ(CountWindowsByName("reveal"), 0);
 }
 
-// Start-up and memory with two large files (REVEAL_BENCH_A, REVEAL_BENCH_B, both JPEG
-// or both PNG, opaque), as scripts/bench generates them: from the process's start to
-// the first tick on screen, and the peak resident memory once it runs.
+// Start-up and memory with two large files (REVEAL_BENCH_A, REVEAL_BENCH_B, both of one
+// format, opaque), as scripts/bench generates them: from the process's start to the
+// first tick on screen, and the peak resident memory once it runs. JPEG and PNG files
+// are decoded here and the pixel watched must be exact; files of other formats are
+// known by the PNG files of the same pixels (REVEAL_BENCH_REF_A, _B) within the
+// difference their encoders leave.
 TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
 {
     const char* pathA = std::getenv("REVEAL_BENCH_A");
     const char* pathB = std::getenv("REVEAL_BENCH_B");
     ASSERT_TRUE(pathA && pathB) << "set REVEAL_BENCH_A and REVEAL_BENCH_B";
     const std::string nameA = pathA;
-    const bool png = nameA.size() > 4 && nameA.substr(nameA.size() - 4) == ".png";
+    const auto endsWith = [&](const char* end) {
+        return nameA.size() > 4 && nameA.substr(nameA.size() - 4) == end;
+    };
+    const bool jpeg = endsWith(".jpg"), other = !jpeg && !endsWith(".png");
+    const char* refA = other ? std::getenv("REVEAL_BENCH_REF_A") : pathA;
+    const char* refB = other ? std::getenv("REVEAL_BENCH_REF_B") : pathB;
+    ASSERT_TRUE(refA && refB) << "set REVEAL_BENCH_REF_A and REVEAL_BENCH_REF_B for " << nameA;
+    const bool png = !jpeg;
+    const int tolerance = other ? 12 : 0;
     // 4000 x 3000 on 1920 x 1080 less the frame allowance: a quarter, 1000 x 750.
     constexpr int Shown = 1000, Factor = 4, cx = 500, cy = 375;
-    Picture a = png ? DecodePngFile(pathA) : DecodeJpegFile(pathA, 8 / Factor);
-    Picture b = png ? DecodePngFile(pathB) : DecodeJpegFile(pathB, 8 / Factor);
+    Picture a = png ? DecodePngFile(refA) : DecodeJpegFile(pathA, 8 / Factor);
+    Picture b = png ? DecodePngFile(refB) : DecodeJpegFile(pathB, 8 / Factor);
     const int k = png ? Factor : 1;
     auto reduced = [&](const Picture& p) {
         int sum[3] = {0, 0, 0};
@@ -368,13 +379,19 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     for (int i = 0; i < 20000 && startupMs < 0; ++i) {
         if (w == 0)
             w = program.FindWindow(0);
+        if (w == 0 && !program.Stderr().empty())
+            break; // refused: its message says why
         if (w != 0) {
             XImage* image = XGetImage(d, w, cx, cy, 1, 1, AllPlanes, ZPixmap);
             if (image) {
                 const unsigned long p = XGetPixel(image, 0, 0);
                 XDestroyImage(image);
                 const Rgb seen{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-                if (seen == first || seen == after) {
+                const auto near = [&](const Rgb& want) {
+                    return std::abs(seen.r - want.r) <= tolerance && std::abs(seen.g - want.g) <= tolerance &&
+                           std::abs(seen.b - want.b) <= tolerance;
+                };
+                if (near(first) || near(after)) {
                     startupMs =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                     cpuMs = ProcCpuMs(std::to_string(program.Pid()));
@@ -389,7 +406,7 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     XGetWindowAttributes(d, w, &at);
     EXPECT_EQ(at.width, Shown);
     SleepMs(1000);
-    std::printf("%s pair shown at %d x %d\n", png ? "PNG" : "JPEG", at.width, at.height);
+    std::printf("%s pair shown at %d x %d\n", nameA.substr(nameA.size() - 3).c_str(), at.width, at.height);
     std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
     // Less shaken by other work on the machine than the time on the clock.
     std::printf("CPU time to first tick, all threads: %.0f ms\n", cpuMs);
