@@ -73,6 +73,10 @@ std::uint8_t* TBitmapSink::RowAddress(int Y)
     try {
         if (Y > 0)
             FinishRow();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory = true;
+        Failure = "not enough memory";
+        return nullptr;
     } catch (const std::exception& e) {
         Failure = e.what();
         return nullptr;
