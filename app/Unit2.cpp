@@ -107,8 +107,7 @@ void TForm1::DecodePair(TPictureScale Scale, TPictureScale ScaleB, TPoint Frame,
         try {
             LoadPicture(*Image2, *RevealBitmap, ScaleB, &warningB);
             if (Frame.X > 0)
-                ScaleToCover(*RevealBitmap,
-                             PlanCover(RevealBitmap->Width(), RevealBitmap->Height(), Frame.X, Frame.Y));
+                ScaleToCover(*RevealBitmap, PlanCover(RevealBitmap->Width(), RevealBitmap->Height(), Frame.X, Frame.Y));
         } catch (...) {
             failureB = std::current_exception();
         }

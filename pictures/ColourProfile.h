@@ -27,8 +27,8 @@ public:
     // red; pf32bit: the same and a fourth byte that is kept; pf8bit: the palette only).
     // Null, with Problem set, when Little CMS cannot read the profile or cannot build a
     // conversion from it (a damaged profile, or one for CMYK or Lab pixels).
-    static std::unique_ptr<TColourConversion> Create(const std::vector<std::uint8_t>& Profile,
-                                                     TPixelFormat Format, std::string* Problem);
+    static std::unique_ptr<TColourConversion> Create(const std::vector<std::uint8_t>& Profile, TPixelFormat Format,
+                                                     std::string* Problem);
 
     // Converts Count pixels of the format given at Create, in place.
     void Row(Byte* Pixels, int Count) const;

@@ -120,7 +120,8 @@ void Resample(const TBitmap& Source, TBitmap& Target, const std::vector<TTap>& A
 void CheckPf32bit(const TBitmap& Bitmap, const char* What)
 {
     if (Bitmap.PixelFormat() != pf32bit)
-        throw EInvalidGraphicOperation(Format("%s takes pf32bit bitmaps, not %s", What, PixelFormatName(Bitmap.PixelFormat())));
+        throw EInvalidGraphicOperation(
+            Format("%s takes pf32bit bitmaps, not %s", What, PixelFormatName(Bitmap.PixelFormat())));
 }
 
 } // namespace
@@ -141,8 +142,8 @@ void BoxReduce(TBitmap& Bitmap, TPictureScale Scale)
 TCoverPlan PlanCover(int Width, int Height, int FrameWidth, int FrameHeight)
 {
     if (Width <= 0 || Height <= 0 || FrameWidth <= 0 || FrameHeight <= 0)
-        throw EInvalidGraphic(Format("A picture of %d x %d cannot cover a frame of %d x %d", Width, Height,
-                                     FrameWidth, FrameHeight));
+        throw EInvalidGraphic(
+            Format("A picture of %d x %d cannot cover a frame of %d x %d", Width, Height, FrameWidth, FrameHeight));
     TCoverPlan plan;
     plan.FrameWidth = FrameWidth;
     plan.FrameHeight = FrameHeight;

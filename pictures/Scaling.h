@@ -30,7 +30,7 @@ void BoxReduce(TBitmap& Bitmap, TPictureScale Scale);
 // then centred on it and cropped to it. Of the same shape as the frame it simply
 // becomes the frame's size.
 struct TCoverPlan {
-    double Factor = 1;                   // for messages; the sides below are exact
+    double Factor = 1;                     // for messages; the sides below are exact
     int ScaledWidth = 0, ScaledHeight = 0; // the whole picture once scaled
     int CropX = 0, CropY = 0;              // where the frame lies in it (left, top)
     int FrameWidth = 0, FrameHeight = 0;

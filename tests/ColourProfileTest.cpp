@@ -148,7 +148,8 @@ TError Distance(const TBitmap& Shown, const TRgbPicture& P)
     for (int y = 0; y < P.Height; ++y)
         for (int x = 0; x < P.Width; ++x)
             for (int c = 0; c < 3; ++c) {
-                const int d = std::abs(int(Shown.ScanLine(y)[x * 4 + 2 - c]) - int(P.Rgb[(size_t(y) * size_t(P.Width) + size_t(x)) * 3 + size_t(c)]));
+                const int d = std::abs(int(Shown.ScanLine(y)[x * 4 + 2 - c]) -
+                                       int(P.Rgb[(size_t(y) * size_t(P.Width) + size_t(x)) * 3 + size_t(c)]));
                 sum += d;
                 e.Max = std::max(e.Max, d);
             }

@@ -40,11 +40,11 @@ TEST(Cover, PlanTakesTheLargerRatioAndCentresTheCrop)
         int scaledW, scaledH, cropX, cropY;
     };
     const Case cases[] = {
-        {1600, 1200, 800, 450, 0.5, 800, 600, 0, 75},  // wider frame: the width decides
-        {600, 400, 510, 285, 0.85, 510, 340, 0, 27},   // 340 - 285 = 55: the odd pixel goes below
-        {300, 200, 510, 285, 1.7, 510, 340, 0, 27},    // enlarged
-        {400, 100, 50, 50, 0.5, 200, 50, 75, 0},       // taller frame: the height decides
-        {1020, 570, 510, 285, 0.5, 510, 285, 0, 0},    // one shape: just the frame's size
+        {1600, 1200, 800, 450, 0.5, 800, 600, 0, 75},    // wider frame: the width decides
+        {600, 400, 510, 285, 0.85, 510, 340, 0, 27},     // 340 - 285 = 55: the odd pixel goes below
+        {300, 200, 510, 285, 1.7, 510, 340, 0, 27},      // enlarged
+        {400, 100, 50, 50, 0.5, 200, 50, 75, 0},         // taller frame: the height decides
+        {1020, 570, 510, 285, 0.5, 510, 285, 0, 0},      // one shape: just the frame's size
         {333, 200, 100, 60, 100.0 / 333, 100, 60, 0, 0}, // 200 x 100 / 333 = 60.06: rounded
     };
     for (const Case& c : cases) {
@@ -78,7 +78,13 @@ TEST(Cover, ResamplingIsExactForEachCase)
         // Of a wider shape than the frame at factor 1: only the middle is kept.
         {"cropped", 4, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 2, {2, 3, 6, 7}},
         // Of a taller shape: halved to 2 x 3, the middle row of three kept.
-        {"reduced and cropped", 4, 6, {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4, 4, 8, 8, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 1, {8, 4}},
+        {"reduced and cropped",
+         4,
+         6,
+         {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4, 4, 8, 8, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0},
+         2,
+         1,
+         {8, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,7 +89,8 @@ TEST(PictureFile, PipesAreReadUpToTheLimit)
             EXPECT_STREQ(file.Format->Name, "JPEG");
             EXPECT_TRUE(*file.Bytes == jpeg);
         } else {
-            EXPECT_EQ(Refusal(path, limit), "is larger than 20000 bytes, more than any picture this program can show needs");
+            EXPECT_EQ(Refusal(path, limit),
+                      "is larger than 20000 bytes, more than any picture this program can show needs");
         }
         close(ends[0]);
         writer.join();

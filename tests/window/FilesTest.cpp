@@ -342,9 +342,7 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     const char* pathB = std::getenv("REVEAL_BENCH_B");
     ASSERT_TRUE(pathA && pathB) << "set REVEAL_BENCH_A and REVEAL_BENCH_B";
     const std::string nameA = pathA;
-    const auto endsWith = [&](const char* end) {
-        return nameA.size() > 4 && nameA.substr(nameA.size() - 4) == end;
-    };
+    const auto endsWith = [&](const char* end) { return nameA.size() > 4 && nameA.substr(nameA.size() - 4) == end; };
     const bool jpeg = endsWith(".jpg"), other = !jpeg && !endsWith(".png");
     const char* refA = other ? std::getenv("REVEAL_BENCH_REF_A") : pathA;
     const char* refB = other ? std::getenv("REVEAL_BENCH_REF_B") : pathB;

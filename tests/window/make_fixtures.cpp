@@ -204,9 +204,9 @@ int main(int argc, char** argv)
     Bytes otherSize;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 600; ++x)
-            otherSize.insert(otherSize.end(), {static_cast<unsigned char>(x * 7 + y * 3),
-                                               static_cast<unsigned char>(x ^ y),
-                                               static_cast<unsigned char>(x * y / 50)});
+            otherSize.insert(otherSize.end(),
+                             {static_cast<unsigned char>(x * 7 + y * 3), static_cast<unsigned char>(x ^ y),
+                              static_cast<unsigned char>(x * y / 50)});
     Write(dir + "/other-size.png", EncodePng(otherSize, 600, 400, 3, false));
 
     // A JPEG start followed by nothing up to 1 GiB and one byte: sparse, so it takes no
