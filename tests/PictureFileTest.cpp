@@ -8,6 +8,7 @@
 #include "platform/ExtCtrls.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,22 +98,15 @@ TEST(PictureFile, PipesAreReadUpToTheLimit)
     }
 }
 
-// With too little address space for a 7000 x 7000 picture, opening one ends in "not
-// enough memory to open it", not in an exception's name; run in a child process whose
-// address space is limited to what it has plus 64 MiB.
-TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
+namespace {
+
+// Runs Body in a child process whose address space is limited to what it has plus
+// Room bytes; Body's answer, or 3 when no limit could be set.
+int WithRoom(rlim_t Room, const std::function<bool()>& Body)
 {
-    RegisterPictureClasses();
-    const std::string path = testing::TempDir() + "large-header.png";
-    const std::vector<std::uint8_t> bytes = PngHeader(7000, 7000);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    std::bad_alloc plain;
-    EXPECT_EQ(DescribePictureFault(plain), "not enough memory to open it");
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return -1;
     if (child == 0) {
         long pages = 0;
         if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -120,25 +114,78 @@ TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
                 pages = 0;
             std::fclose(statm);
         }
-        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + Room;
         const rlimit limit{room, room};
         if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(3);
-        std::string said;
-        try {
-            TImage image(nullptr);
-            LoadPictureFile(path, image.Picture);
-            TBitmap bitmap;
-            LoadPicture(image, bitmap);
-            said = "decoded";
-        } catch (const std::exception& e) {
-            said = DescribePictureFault(e);
-        }
-        _exit(said == "not enough memory to open it" ? 0 : 1);
+        _exit(Body() ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another fault was said; 3: no limit could be set";
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// What opening Path and decoding it at Scale says: "decoded" or the fault's words.
+std::string Open(const std::string& Path, TPictureScale Scale)
+{
+    try {
+        TImage image(nullptr);
+        LoadPictureFile(Path, image.Picture);
+        TBitmap bitmap;
+        LoadPicture(image, bitmap, Scale);
+        return "decoded";
+    } catch (const std::exception& e) {
+        return DescribePictureFault(e);
+    }
+}
+
+std::string WriteFile(const std::string& Name, const std::vector<std::uint8_t>& Bytes)
+{
+    const std::string path = testing::TempDir() + Name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        std::fwrite(Bytes.data(), 1, Bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+} // namespace
+
+// With too little address space for a 7000 x 7000 picture, opening one ends in "not
+// enough memory to open it", not in an exception's name; run in a child process whose
+// address space is limited to what it has plus 32 MiB.
+TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
+{
+    RegisterPictureClasses();
+    const std::string path = WriteFile("large-header.png", PngHeader(7000, 7000));
+    std::bad_alloc plain;
+    EXPECT_EQ(DescribePictureFault(plain), "not enough memory to open it");
+    EXPECT_EQ(WithRoom(32u << 20, [&] { return Open(path, {}) == "not enough memory to open it"; }), 0)
+        << "1: another fault was said; 3: no limit could be set";
+    unlink(path.c_str());
+}
+
+// A 7000 x 7000 PNG reduced to an eighth is reduced row by row as it is decoded: it
+// opens with 32 MiB of room, where the full-size picture (196 MB) cannot be had. (The
+// room is counted from the address space the process has, which includes space other
+// tests' threads left reserved: hence a picture far larger than the room.)
+TEST(PictureFile, AReducedPngIsNeverHeldAtFullSize)
+{
+    RegisterPictureClasses();
+    const std::string path = testing::TempDir() + "large.png";
+    // Written by a child: the memory that encoding takes would stay free in this
+    // process's heap and give the limited children room they should not have.
+    ASSERT_EQ(WithRoom(rlim_t(1) << 40,
+                       [&] {
+                           TPngLayout layout{7000, 7000, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
+                           layout.Rows.assign(size_t(7000) * 7000 * 3, 0);
+                           return WriteFile("large.png", EncodePng(layout)) == path;
+                       }),
+              0);
+    EXPECT_EQ(WithRoom(32u << 20, [&] { return Open(path, {1, 8}) == "decoded"; }), 0);
+    EXPECT_EQ(WithRoom(32u << 20, [&] { return Open(path, {}) == "not enough memory to open it"; }), 0);
     unlink(path.c_str());
 }
