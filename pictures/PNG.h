@@ -22,7 +22,8 @@ public:
 protected:
     // EPNG when the header cannot be read.
     TPictureInfo ReadInfo(const TBytes& Data) const override;
-    // Into pf32bit with the alpha in byte 3, at full size: the box filter reduces it.
+    // Into pf32bit with the alpha in byte 3 (0 when the file has no transparency), at
+    // full size: the box filter reduces it, row by row unless the file is interlaced.
     TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const override;
 };
 
