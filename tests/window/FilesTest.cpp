@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -254,6 +255,80 @@ TEST_F(WindowTest, PairIsFittedToTheUsableAreaAndKeptClearOfAPanel)
     XTranslateCoordinates(screen.x, w, DefaultRootWindow(screen.x), 0, 0, &x, &y, &child);
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 150);
+}
+
+namespace {
+
+// Picture B of 600 x 400 enlarged to cover a 600 x 450 frame, worked out here from the
+// rule: factor 450 / 400, so 675 x 450, columns 37 to 636 kept; each shown pixel's
+// centre between the two nearest source pixels on each side, weighted by nearness, the
+// outermost repeated; rounded to nearest.
+Picture EnlargedCoverOf(const Picture& B)
+{
+    constexpr int W = 600, H = 400, ScaledW = 675, ScaledH = 450, FrameW = 600, FrameH = 450, CropX = 37;
+    // Source pixel and weights (out of 2 x Scaled) for shown pixel i: its centre lies at
+    // ((2i + 1) x Stored - Scaled) / (2 x Scaled).
+    auto taps = [](int i, int Stored, int Scaled) {
+        const long at = long(2 * i + 1) * Stored - Scaled, whole = 2L * Scaled;
+        if (at <= 0)
+            return std::array<long, 3>{0, whole, 0};
+        if (at / whole >= Stored - 1)
+            return std::array<long, 3>{Stored - 1, whole, 0};
+        return std::array<long, 3>{at / whole, whole - at % whole, at % whole};
+    };
+    Picture out;
+    out.width = FrameW;
+    out.height = FrameH;
+    for (int y = 0; y < FrameH; ++y)
+        for (int x = 0; x < FrameW; ++x) {
+            const auto across = taps(x + CropX, W, ScaledW), down = taps(y, H, ScaledH);
+            long sum[3] = {0, 0, 0}, weight = 0;
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c) {
+                    const long w = down[size_t(1 + r)] * across[size_t(1 + c)];
+                    if (w == 0)
+                        continue;
+                    const Rgb p = B.At(int(across[0]) + c, int(down[0]) + r);
+                    sum[0] += w * p.r, sum[1] += w * p.g, sum[2] += w * p.b;
+                    weight += w;
+                }
+            for (long v : sum)
+                out.rgb.push_back(std::uint8_t((v + weight / 2) / weight));
+        }
+    return out;
+}
+
+} // namespace
+
+// On an 800 x 600 screen a 1600 x 1200 A is shown at 3/8, 600 x 450, and a 600 x 400 B
+// is enlarged straight to cover that frame in one resampling; the line on stderr tells
+// the rule at the pair's own size.
+TEST_F(WindowTest, PairOfTwoSizesReducedToFitIsScaledOnceToTheShownFrame)
+{
+    SmallScreen screen;
+    ASSERT_NE(screen.x, nullptr);
+    const std::string file = Fixtures + "/other-size.png";
+    const Picture a = DecodeJpegFile(Fixtures + "/large-a.jpg", 3), b = EnlargedCoverOf(DecodePngFile(file));
+    auto program = screen.Run({Fixtures + "/large-a.jpg", file});
+    const Window w = program->FindWindow(Patience, screen.x);
+    ASSERT_NE(w, 0u) << program->Stderr();
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        const Screenshot shot = Capture(w, screen.x);
+        if (shot.width != a.width || shot.height != a.height) {
+            difference = "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+            return false;
+        }
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if (!(shot.At(x, y) == Blend(a.At(x, y), b.At(x, y), 1))) {
+                    difference = "pixel " + std::to_string(x) + "," + std::to_string(y);
+                    return false;
+                }
+        return true;
+    })) << difference;
+    EXPECT_EQ(program->Stderr(),
+              "reveal: " + file + ": 600 x 400 scaled by 3 to 1800 x 1200, cropped to 1600 x 1200 at 100, 0\n");
 }
 
 namespace {
