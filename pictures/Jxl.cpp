@@ -1,0 +1,185 @@
+#include "Jxl.h"
+
+#include "PictureFormats.h"
+#include "PictureLimits.h"
+
+#include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void RaiseJxl(const char* What)
+{
+    throw EJxl(Format("JPEG XL error: %s", What));
+}
+
+void Check(JxlDecoderStatus Status, const char* What)
+{
+    if (Status != JXL_DEC_SUCCESS)
+        RaiseJxl(What);
+}
+
+// A decoder (and, for decoding, a thread pool) freed on every path.
+struct TJxlDecoder {
+    JxlDecoder* Handle = nullptr;
+    void* Runner = nullptr;
+    TJxlDecoder(const TBytes& Data, int Events, bool Threads)
+    {
+        Handle = JxlDecoderCreate(nullptr);
+        if (Handle == nullptr)
+            RaiseJxl("the decoder cannot be made");
+        if (Threads) {
+            Runner = JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+            if (Runner == nullptr)
+                RaiseJxl("the decoder's threads cannot be started");
+            Check(JxlDecoderSetParallelRunner(Handle, JxlThreadParallelRunner, Runner), "the threads are refused");
+        }
+        // Turned upright by the shared step, after the reduction, on fewer pixels.
+        Check(JxlDecoderSetKeepOrientation(Handle, JXL_TRUE), "orientation setting refused");
+        Check(JxlDecoderSetUnpremultiplyAlpha(Handle, JXL_TRUE), "alpha setting refused");
+        Check(JxlDecoderSubscribeEvents(Handle, Events), "events refused");
+        Check(JxlDecoderSetInput(Handle, Data->data(), Data->size()), "input refused");
+    }
+    ~TJxlDecoder()
+    {
+        JxlDecoderDestroy(Handle);
+        if (Runner != nullptr)
+            JxlThreadParallelRunnerDestroy(Runner);
+    }
+    TJxlDecoder(const TJxlDecoder&) = delete;
+    TJxlDecoder& operator=(const TJxlDecoder&) = delete;
+
+    // The next event; raises for an error or a file that ends too soon.
+    JxlDecoderStatus Next()
+    {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(Handle);
+        if (status == JXL_DEC_ERROR)
+            RaiseJxl("the codestream cannot be decoded");
+        if (status == JXL_DEC_NEED_MORE_INPUT)
+            RaiseJxl("the file ends before the picture does");
+        return status;
+    }
+};
+
+JxlColorEncoding Srgb(bool Grey)
+{
+    JxlColorEncoding c{};
+    c.color_space = Grey ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+    c.white_point = JXL_WHITE_POINT_D65;
+    c.primaries = JXL_PRIMARIES_SRGB;
+    c.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+    c.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+    return c;
+}
+
+bool IsSrgb(const JxlColorEncoding& c)
+{
+    const bool space = c.color_space == JXL_COLOR_SPACE_GRAY ||
+                       (c.color_space == JXL_COLOR_SPACE_RGB && c.primaries == JXL_PRIMARIES_SRGB);
+    return space && c.white_point == JXL_WHITE_POINT_D65 && c.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+}
+
+// Where the encoding lets libjxl choose (XYB), it gives sRGB; otherwise the pixels are
+// in the file's own space and the ICC profile of the decoded data is handed on.
+std::vector<std::uint8_t> DataProfile(JxlDecoder* Decoder, const JxlBasicInfo& Basic)
+{
+    if (!Basic.uses_original_profile) {
+        const JxlColorEncoding srgb = Srgb(Basic.num_color_channels == 1);
+        Check(JxlDecoderSetPreferredColorProfile(Decoder, &srgb), "sRGB output refused");
+    }
+    JxlColorEncoding encoding;
+    if (JxlDecoderGetColorAsEncodedProfile(Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
+            JXL_DEC_SUCCESS &&
+        IsSrgb(encoding))
+        return {};
+    size_t size = 0;
+    Check(JxlDecoderGetICCProfileSize(Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size),
+          "the colour profile cannot be read");
+    std::vector<std::uint8_t> profile(size);
+    Check(JxlDecoderGetColorAsICCProfile(Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile.data(), size),
+          "the colour profile cannot be read");
+    return profile;
+}
+
+// Red, green, blue (and alpha) rows into the sink's blue, green, red (and alpha), in order.
+void WriteRows(TBitmapSink& Sink, const std::vector<std::uint8_t>& Pixels, int Width, int Height, int Channels)
+{
+    if (!Sink.Start(Width, Height, Channels == 4 ? pf32bit : pf24bit))
+        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
+    const std::uint8_t* source = Pixels.data();
+    for (int y = 0; y < Height; ++y) {
+        std::uint8_t* row = BitmapSinkRow(&Sink, y);
+        for (int x = 0; x < Width; ++x, source += Channels, row += Channels) {
+            row[0] = source[2];
+            row[1] = source[1];
+            row[2] = source[0];
+            if (Channels == 4)
+                row[3] = source[3];
+        }
+    }
+}
+
+} // namespace
+
+TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
+{
+    if (!IsJxlSignature(Data->data(), Data->size()))
+        RaiseJxl("not a JPEG XL file");
+    TJxlDecoder decoder(Data, JXL_DEC_BASIC_INFO, false);
+    while (decoder.Next() != JXL_DEC_BASIC_INFO) {
+    }
+    JxlBasicInfo basic;
+    Check(JxlDecoderGetBasicInfo(decoder.Handle, &basic), "the basic info cannot be read");
+    TPictureInfo info;
+    info.Width = int(basic.xsize);
+    info.Height = int(basic.ysize);
+    info.Orientation = basic.orientation >= 1 && basic.orientation <= 8 ? int(basic.orientation) : 1;
+    info.Components = basic.num_color_channels == 1 ? 1 : 3;
+    return info;
+}
+
+TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
+{
+    TJxlDecoder decoder(Data(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE, true);
+    JxlBasicInfo basic{};
+    JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    std::vector<std::uint8_t> pixels;
+    for (;;) {
+        const JxlDecoderStatus status = decoder.Next();
+        if (status == JXL_DEC_BASIC_INFO) {
+            Check(JxlDecoderGetBasicInfo(decoder.Handle, &basic), "the basic info cannot be read");
+            if (int(basic.xsize) != Info().Width || int(basic.ysize) != Info().Height)
+                RaiseJxl("the size differs from the header's");
+            CheckPictureSize(Info().Width, Info().Height);
+            format.num_channels = basic.alpha_bits > 0 ? 4 : 3;
+        } else if (status == JXL_DEC_COLOR_ENCODING) {
+            Sink.Profile = DataProfile(decoder.Handle, basic);
+        } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            size_t size = 0;
+            Check(JxlDecoderImageOutBufferSize(decoder.Handle, &format, &size), "no output size");
+            pixels.resize(size);
+            Check(JxlDecoderSetImageOutBuffer(decoder.Handle, &format, pixels.data(), size), "output refused");
+        } else if (status == JXL_DEC_FULL_IMAGE) {
+            break; // the first frame: an animation shows it
+        } else if (status == JXL_DEC_SUCCESS) {
+            RaiseJxl("the file holds no picture");
+        }
+    }
+    Sink.Alpha = format.num_channels == 4;
+    WriteRows(Sink, pixels, Info().Width, Info().Height, int(format.num_channels));
+    return Scale;
+}
+
+bool IsJxlSignature(const std::uint8_t* Data, std::size_t Size)
+{
+    const JxlSignature signature = JxlSignatureCheck(Data, Size);
+    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
+}
+
+void RegisterJxlImage()
+{
+    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJxlImage>(); };
+    RegisterFileFormat("jxl", "JPEG XL Image File", "TJxlImage", factory);
+    RegisterPictureFormat({"JPEG XL", IsJxlSignature, factory});
+}
