@@ -1,5 +1,5 @@
 // Every input that ever made a fuzz target fail, replayed: each must end in a clean
-// error or a clean success. Add a file to tests/fuzz-cases/form or .../picture.
+// error or a clean success. Add a file to the folder of its target in tests/fuzz-cases.
 #include "TestSupport.h"
 
 #include "fuzz/FuzzBodies.h"
@@ -8,7 +8,8 @@
 
 namespace {
 
-void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::size_t))
+// Replays every file in the folder; how many there were.
+int Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::size_t))
 {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_CASES_DIR) + "/" + folder)) {
@@ -20,6 +21,7 @@ void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::si
         ++count;
     }
     ::testing::Test::RecordProperty(folder + "_cases", count);
+    return count;
 }
 
 } // namespace
@@ -35,6 +37,15 @@ TEST(FuzzCases, Pictures)
 TEST(FuzzCases, PngPictures)
 {
     Replay("png", FuzzPng);
+}
+// These folders hold real cases from the start: finding none means they were lost.
+TEST(FuzzCases, WebPPictures)
+{
+    EXPECT_GT(Replay("webp", FuzzWebP), 0);
+}
+TEST(FuzzCases, JxlPictures)
+{
+    EXPECT_GT(Replay("jxl", FuzzJxl), 0);
 }
 TEST(FuzzCases, Orientation)
 {
