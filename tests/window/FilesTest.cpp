@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
               Fixtures + "/missing.jpg: cannot be opened: No such file or directory"},
         Fault{"Folder", PICTURE_A, Fixtures, Fixtures + ": is a folder, not a picture file"},
         Fault{"Empty", PICTURE_A, Fixtures + "/empty.jpg", Fixtures + "/empty.jpg: is empty"},
-        Fault{"NotAPicture", README_FILE, PICTURE_B, std::string(README_FILE) + ": not a JPEG or PNG file"},
+        Fault{"NotAPicture", README_FILE, PICTURE_B, std::string(README_FILE) + ": not a JPEG, PNG, WebP or JPEG XL file"},
         Fault{"DamagedJpeg", Fixtures + "/corrupt.jpg", PICTURE_B,
               Fixtures + "/corrupt.jpg: cannot be decoded (JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE) + ")"},
         Fault{"CutPng", Fixtures + "/cut.png", PICTURE_B,
