@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "pictures/JPEG.h"
+#include "pictures/Jxl.h"
 #include "pictures/PNG.h"
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
@@ -61,12 +62,15 @@ std::string FileFault(const std::exception& E)
 } // namespace
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
-// photos takes the longer decode, not both. Two PNG files take turns, so that only
-// one is ever in memory at full size. File is left naming the file that failed.
+// photos takes the longer decode, not both. Two files decoded at full size (PNG, and
+// JPEG XL, which uses threads of its own) take turns, so that only one is ever in
+// memory at full size. File is left naming the file that failed.
 void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
 {
-    const bool bothPng = dynamic_cast<TPngImage*>(Image1->Picture.Graphic()) != nullptr &&
-                         dynamic_cast<TPngImage*>(Image2->Picture.Graphic()) != nullptr;
+    auto fullSize = [](const TGraphic* Graphic) {
+        return dynamic_cast<const TPngImage*>(Graphic) != nullptr || dynamic_cast<const TJxlImage*>(Graphic) != nullptr;
+    };
+    const bool turns = fullSize(Image1->Picture.Graphic()) && fullSize(Image2->Picture.Graphic());
     std::exception_ptr failureB;
     auto decodeB = [&] {
         try {
@@ -76,7 +80,7 @@ void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
         }
     };
     std::thread second;
-    if (!bothPng)
+    if (!turns)
         second = std::thread(decodeB);
     *File = &CommandLine.PictureA;
     try {

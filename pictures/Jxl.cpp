@@ -3,8 +3,11 @@
 #include "PictureFormats.h"
 #include "PictureLimits.h"
 
+#include <cstring>
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
+#include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -102,22 +105,79 @@ std::vector<std::uint8_t> DataProfile(JxlDecoder* Decoder, const JxlBasicInfo& B
     return profile;
 }
 
-// Red, green, blue (and alpha) rows into the sink's blue, green, red (and alpha), in order.
-void WriteRows(TBitmapSink& Sink, const std::vector<std::uint8_t>& Pixels, int Width, int Height, int Channels)
-{
-    if (!Sink.Start(Width, Height, Channels == 4 ? pf32bit : pf24bit))
-        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
-    const std::uint8_t* source = Pixels.data();
-    for (int y = 0; y < Height; ++y) {
-        std::uint8_t* row = BitmapSinkRow(&Sink, y);
-        for (int x = 0; x < Width; ++x, source += Channels, row += Channels) {
-            row[0] = source[2];
-            row[1] = source[1];
-            row[2] = source[0];
-            if (Channels == 4)
-                row[3] = source[3];
+// libjxl's threads hand over runs of pixels in any order; the sink takes whole rows in
+// order. A row that is complete and next goes on at once; only rows waiting for an
+// earlier one are kept, so the full picture is never held here.
+struct TRowOrder {
+    TBitmapSink* Sink = nullptr;
+    int Width = 0, Height = 0;
+    std::mutex Lock;
+    std::vector<std::vector<std::uint8_t>> Waiting; // blue, green, red, alpha; empty until touched
+    std::vector<int> Filled;
+    int Next = 0;
+    bool Failed = false;
+
+    TRowOrder(TBitmapSink& Target, int W, int H)
+        : Sink(&Target)
+        , Width(W)
+        , Height(H)
+        , Waiting(size_t(H))
+        , Filled(size_t(H), 0)
+    {
+    }
+    void PassOnReadyRows()
+    {
+        while (Next < Height && Filled[size_t(Next)] == Width) {
+            std::vector<std::uint8_t>& row = Waiting[size_t(Next)];
+            if (!row.empty())
+                std::memcpy(BitmapSinkRow(Sink, Next), row.data(), row.size());
+            std::vector<std::uint8_t>().swap(row);
+            ++Next;
         }
     }
+};
+
+void SwapRedBlue(std::uint8_t* Target, const std::uint8_t* Source, size_t Count)
+{
+    for (size_t i = 0; i < Count; ++i, Target += 4, Source += 4) {
+        Target[0] = Source[2];
+        Target[1] = Source[1];
+        Target[2] = Source[0];
+        Target[3] = Source[3];
+    }
+}
+
+void ReceiveRun(void* Opaque, size_t X, size_t Y, size_t Count, const void* Pixels)
+{
+    auto& order = *static_cast<TRowOrder*>(Opaque);
+    const std::lock_guard<std::mutex> lock(order.Lock);
+    if (order.Failed || Y >= size_t(order.Height) || X + Count > size_t(order.Width)) {
+        order.Failed = true;
+        return;
+    }
+    const auto* source = static_cast<const std::uint8_t*>(Pixels);
+    const size_t rowBytes = size_t(order.Width) * 4;
+    if (int(Y) == order.Next && order.Filled[Y] == 0 && Count == size_t(order.Width)) {
+        SwapRedBlue(BitmapSinkRow(order.Sink, int(Y)), source, Count); // the common case: straight in
+    } else {
+        try {
+            std::vector<std::uint8_t>& row = order.Waiting[Y];
+            if (row.empty())
+                row.resize(rowBytes);
+            SwapRedBlue(row.data() + X * 4, source, Count);
+        } catch (const std::bad_alloc&) {
+            order.Failed = true;
+            return;
+        }
+    }
+    order.Filled[Y] += int(Count);
+    order.PassOnReadyRows();
+}
+
+void StartSink(TBitmapSink& Sink, int Width, int Height)
+{
+    if (!Sink.Start(Width, Height, pf32bit))
+        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
 }
 
 } // namespace
@@ -143,8 +203,10 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 {
     TJxlDecoder decoder(Data(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE, true);
     JxlBasicInfo basic{};
-    JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    std::vector<std::uint8_t> pixels;
+    // Always with alpha (opaque when the file has none): pf32bit is what the picture
+    // becomes in the end, so it is never widened afterwards.
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    TRowOrder order(Sink, Info().Width, Info().Height);
     for (;;) {
         const JxlDecoderStatus status = decoder.Next();
         if (status == JXL_DEC_BASIC_INFO) {
@@ -152,22 +214,20 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
             if (int(basic.xsize) != Info().Width || int(basic.ysize) != Info().Height)
                 RaiseJxl("the size differs from the header's");
             CheckPictureSize(Info().Width, Info().Height);
-            format.num_channels = basic.alpha_bits > 0 ? 4 : 3;
+            Sink.Alpha = basic.alpha_bits > 0;
         } else if (status == JXL_DEC_COLOR_ENCODING) {
             Sink.Profile = DataProfile(decoder.Handle, basic);
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
-            size_t size = 0;
-            Check(JxlDecoderImageOutBufferSize(decoder.Handle, &format, &size), "no output size");
-            pixels.resize(size);
-            Check(JxlDecoderSetImageOutBuffer(decoder.Handle, &format, pixels.data(), size), "output refused");
+            StartSink(Sink, Info().Width, Info().Height);
+            Check(JxlDecoderSetImageOutCallback(decoder.Handle, &format, ReceiveRun, &order), "output refused");
         } else if (status == JXL_DEC_FULL_IMAGE) {
             break; // the first frame: an animation shows it
         } else if (status == JXL_DEC_SUCCESS) {
             RaiseJxl("the file holds no picture");
         }
     }
-    Sink.Alpha = format.num_channels == 4;
-    WriteRows(Sink, pixels, Info().Width, Info().Height, int(format.num_channels));
+    if (order.Failed || order.Next != Info().Height)
+        RaiseJxl(order.Failed ? "the pixels could not be taken" : "the picture was not decoded whole");
     return Scale;
 }
 

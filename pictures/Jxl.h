@@ -19,9 +19,10 @@ public:
 protected:
     // The stored size and orientation from the basic info; EJxl when it cannot be read.
     TPictureInfo ReadInfo(const TBytes& Data) const override;
-    // Into pf24bit, or pf32bit with alpha in byte 3, at full size (libjxl cannot
-    // decode smaller): the box filter reduces it. The colour is sRGB where libjxl can
-    // give it, else the decoded data's ICC profile goes into Sink.Profile.
+    // Into pf32bit (byte 3 alpha when Sink.Alpha), rows in order, at full size
+    // (libjxl cannot decode smaller): the box filter reduces it. The colour is sRGB
+    // where libjxl can give it, else the decoded data's ICC profile goes into
+    // Sink.Profile.
     TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const override;
 };
 

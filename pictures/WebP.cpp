@@ -93,6 +93,8 @@ void DecodeFrame(const WebPIterator& Frame, int Width, int Height, bool Alpha, s
         config.options.scaled_width = Width;
         config.options.scaled_height = Height;
     }
+    // The loop filter runs on a thread of its own beside the decoding.
+    config.options.use_threads = 1;
     const int channels = Alpha ? 4 : 3;
     Pixels.resize(size_t(Width) * size_t(Height) * size_t(channels));
     config.output.colorspace = Alpha ? MODE_BGRA : MODE_BGR;

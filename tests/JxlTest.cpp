@@ -160,7 +160,7 @@ TEST(Jxl, LosslessKeepsEveryPixelAndLossyDecodesAsLibjxlDoes)
     const std::vector<std::uint8_t> rgb = Pattern(23, 11, 3);
     const std::vector<std::uint8_t> lossless = EncodeJxl({23, 11, 3, true, 1, JXL_PRIMARIES_SRGB, {rgb}});
     const auto a = Decoded(lossless);
-    EXPECT_EQ(a->PixelFormat(), pf24bit);
+    EXPECT_EQ(a->PixelFormat(), pf32bit);
     EXPECT_EQ(Bgr(*a), LibraryBgr(lossless, 3));
     std::vector<std::uint8_t> bgr;
     for (size_t i = 0; i < rgb.size(); i += 3)
@@ -169,6 +169,14 @@ TEST(Jxl, LosslessKeepsEveryPixelAndLossyDecodesAsLibjxlDoes)
     const std::vector<std::uint8_t> lossy = EncodeJxl({23, 11, 3, false, 1, JXL_PRIMARIES_SRGB, {rgb}});
     EXPECT_EQ(Bgr(*Decoded(lossy)), LibraryBgr(lossy, 3));
     EXPECT_TRUE(Profile(lossy).empty()) << "sRGB needs no profile";
+}
+
+// Larger than one 256 x 256 group each way: libjxl's threads hand over runs of rows
+// out of order, and the rows still reach the bitmap whole.
+TEST(Jxl, PictureOfManyGroupsDecodesWhole)
+{
+    const std::vector<std::uint8_t> file = EncodeJxl({700, 530, 3, false, 1, JXL_PRIMARIES_SRGB, {Pattern(700, 530, 3)}});
+    EXPECT_EQ(Bgr(*Decoded(file)), LibraryBgr(file, 3));
 }
 
 TEST(Jxl, GreyAndAlphaOverTheGrey)

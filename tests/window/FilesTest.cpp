@@ -261,21 +261,29 @@ TEST(CommandLine, HelpVersionAndWrongArgumentCounts)
     EXPECT_EQ(CountWindowsByName("reveal"), 0);
 }
 
-// Start-up and memory with two large files (REVEAL_BENCH_A, REVEAL_BENCH_B, both JPEG
-// or both PNG, opaque), as scripts/bench generates them: from the process's start to
-// the first tick on screen, and the peak resident memory once it runs.
+// Start-up and memory with two large files (REVEAL_BENCH_A, REVEAL_BENCH_B, both JPEG,
+// PNG, WebP or JPEG XL, opaque), as scripts/bench generates them: from the process's
+// start to the first tick on screen, and the peak resident memory once it runs. WebP is
+// reduced by libwebp's own scaling, which may differ from the box filter's mean by a
+// step or two: its first tick is recognised within 3.
 TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
 {
     const char* pathA = std::getenv("REVEAL_BENCH_A");
     const char* pathB = std::getenv("REVEAL_BENCH_B");
     ASSERT_TRUE(pathA && pathB) << "set REVEAL_BENCH_A and REVEAL_BENCH_B";
-    const std::string nameA = pathA;
-    const bool png = nameA.size() > 4 && nameA.substr(nameA.size() - 4) == ".png";
+    const std::string nameA = pathA, kind = nameA.substr(nameA.rfind('.') + 1);
+    const bool png = kind == "png", tool = kind == "webp" || kind == "jxl";
+    const int tolerance = kind == "webp" ? 3 : 0;
     // 4000 x 3000 on 1920 x 1080 less the frame allowance: a quarter, 1000 x 750.
     constexpr int Shown = 1000, Factor = 4, cx = 500, cy = 375;
-    Picture a = png ? DecodePngFile(pathA) : DecodeJpegFile(pathA, 8 / Factor);
-    Picture b = png ? DecodePngFile(pathB) : DecodeJpegFile(pathB, 8 / Factor);
-    const int k = png ? Factor : 1;
+    auto decode = [&](const char* path) {
+        return tool ? DecodeWithTool(path) : png ? DecodePngFile(path) : DecodeJpegFile(path, 8 / Factor);
+    };
+    Picture a = decode(pathA), b = decode(pathB);
+    const int k = png || tool ? Factor : 1;
+    auto near = [&](const Rgb& x, const Rgb& y) {
+        return std::abs(x.r - y.r) <= tolerance && std::abs(x.g - y.g) <= tolerance && std::abs(x.b - y.b) <= tolerance;
+    };
     auto reduced = [&](const Picture& p) {
         int sum[3] = {0, 0, 0};
         for (int y = cy * k; y < (cy + 1) * k; ++y)
@@ -305,7 +313,7 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
                 const unsigned long p = XGetPixel(image, 0, 0);
                 XDestroyImage(image);
                 const Rgb seen{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-                if (seen == first || seen == after)
+                if (near(seen, first) || near(seen, after))
                     startupMs =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             }
@@ -318,7 +326,7 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     XGetWindowAttributes(d, w, &at);
     EXPECT_EQ(at.width, Shown);
     SleepMs(1000);
-    std::printf("%s pair shown at %d x %d\n", png ? "PNG" : "JPEG", at.width, at.height);
+    std::printf("%s pair shown at %d x %d\n", kind.c_str(), at.width, at.height);
     std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
     std::printf("peak resident memory: %ld KiB\n", ProcStatusKiB(std::to_string(program.Pid()), "VmHWM"));
     CloseWithF12(program, w);

@@ -11,18 +11,6 @@ namespace {
 
 const std::string Made = FIXTURES "/webp-jxl";
 
-// Path decoded by the Debian tool (dwebp or djxl) to a PNG, then read as the other
-// window tests read PNG files: over the mid grey where transparent.
-Picture DecodeWithTool(const std::string& Path)
-{
-    const bool webp = Path.size() > 5 && Path.substr(Path.size() - 5) == ".webp";
-    const std::string png = testing::TempDir() + "tool-decoded.png";
-    const std::string command = webp ? "dwebp -quiet '" + Path + "' -o '" + png + "'"
-                                     : "djxl '" + Path + "' '" + png + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return DecodePngFile(png);
-}
-
 struct ToolPair {
     const char* name;
     std::string a, b;
