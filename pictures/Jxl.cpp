@@ -187,8 +187,8 @@ TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
     if (!IsJxlSignature(Data->data(), Data->size()))
         RaiseJxl("not a JPEG XL file");
     TJxlDecoder decoder(Data, JXL_DEC_BASIC_INFO, false);
-    while (decoder.Next() != JXL_DEC_BASIC_INFO) {
-    }
+    if (decoder.Next() != JXL_DEC_BASIC_INFO)
+        RaiseJxl("the file holds no picture");
     JxlBasicInfo basic;
     Check(JxlDecoderGetBasicInfo(decoder.Handle, &basic), "the basic info cannot be read");
     TPictureInfo info;
@@ -222,8 +222,8 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
             Check(JxlDecoderSetImageOutCallback(decoder.Handle, &format, ReceiveRun, &order), "output refused");
         } else if (status == JXL_DEC_FULL_IMAGE) {
             break; // the first frame: an animation shows it
-        } else if (status == JXL_DEC_SUCCESS) {
-            RaiseJxl("the file holds no picture");
+        } else {
+            RaiseJxl("the file holds no picture"); // ended, or an event not asked for
         }
     }
     if (order.Failed || order.Next != Info().Height)

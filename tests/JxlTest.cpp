@@ -175,7 +175,8 @@ TEST(Jxl, LosslessKeepsEveryPixelAndLossyDecodesAsLibjxlDoes)
 // out of order, and the rows still reach the bitmap whole.
 TEST(Jxl, PictureOfManyGroupsDecodesWhole)
 {
-    const std::vector<std::uint8_t> file = EncodeJxl({700, 530, 3, false, 1, JXL_PRIMARIES_SRGB, {Pattern(700, 530, 3)}});
+    const std::vector<std::uint8_t> file =
+        EncodeJxl({700, 530, 3, false, 1, JXL_PRIMARIES_SRGB, {Pattern(700, 530, 3)}});
     EXPECT_EQ(Bgr(*Decoded(file)), LibraryBgr(file, 3));
 }
 

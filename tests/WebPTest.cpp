@@ -187,8 +187,8 @@ TEST(WebP, AnimationShowsItsFirstFrameInPlace)
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool inside = x >= 2 && x < 6 && y >= 2 && y < 4;
-            const std::vector<std::uint8_t> want = inside ? std::vector<std::uint8_t>{0, 255, 0}
-                                                          : std::vector<std::uint8_t>{128, 128, 128};
+            const std::vector<std::uint8_t> want =
+                inside ? std::vector<std::uint8_t>{0, 255, 0} : std::vector<std::uint8_t>{128, 128, 128};
             const Byte* p = b->ScanLine(y) + x * 4;
             EXPECT_EQ((std::vector<std::uint8_t>{p[0], p[1], p[2]}), want) << x << "," << y;
         }
@@ -238,8 +238,8 @@ TEST(WebP, EachFaultIsRefusedWithLibwebpsStatus)
     std::vector<std::uint8_t> badHeader = lossless;
     badHeader[20] = 0x00; // the lossless signature byte
     // A lossless header of 16000 x 16000: under the side limit, over the pixel limit.
-    std::vector<std::uint8_t> huge = {'R', 'I', 'F', 'F', 26, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 14, 0, 0, 0,
-                                      0x2f};
+    std::vector<std::uint8_t> huge = {'R', 'I', 'F', 'F', 26,  0,  0, 0, 'W', 'E', 'B',
+                                      'P', 'V', 'P', '8', 'L', 14, 0, 0, 0,   0x2f};
     const std::uint32_t bits = (16000u - 1) | (16000u - 1) << 14;
     for (int i = 0; i < 4; ++i)
         huge.push_back(Byte(bits >> (8 * i)));

@@ -42,8 +42,7 @@ TEST_P(WebPJxlPair, ShowsTheFirstTickOfTheToolsDecode)
 INSTANTIATE_TEST_SUITE_P(Files, WebPJxlPair,
                          ::testing::Values(ToolPair{"WebPLossyAndLosslessWithAlpha", Made + "/a.webp",
                                                     Made + "/b.webp"},
-                                           ToolPair{"JxlLosslessWithAlphaAndLossy", Made + "/b.jxl",
-                                                    Made + "/a.jxl"},
+                                           ToolPair{"JxlLosslessWithAlphaAndLossy", Made + "/b.jxl", Made + "/a.jxl"},
                                            ToolPair{"JxlLosslessBoth", Made + "/b.jxl", Made + "/a-lossless.jxl"},
                                            ToolPair{"WebPAndJxl", Made + "/a.webp", Made + "/b.jxl"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -114,7 +113,8 @@ std::vector<Fault> Faults()
     const std::vector<char> webp = Bytes(Made + "/b.webp"), jxl = Bytes(Made + "/b.jxl");
     auto over = [](int Side) {
         const std::string side = std::to_string(Side);
-        return "Picture of " + side + " x " + side + " pixels is over the size limit (16384 pixels a side, 50 megapixels)";
+        return "Picture of " + side + " x " + side +
+               " pixels is over the size limit (16384 pixels a side, 50 megapixels)";
     };
     return {
         {"EmptyWebP", Write("empty.webp", {}), "is empty"},

@@ -168,8 +168,8 @@ Picture DecodeWithTool(const std::string& path)
 {
     const bool webp = path.size() > 5 && path.substr(path.size() - 5) == ".webp";
     const std::string png = testing::TempDir() + "tool-decoded.png";
-    const std::string command = webp ? "dwebp -quiet '" + path + "' -o '" + png + "'"
-                                     : "djxl '" + path + "' '" + png + "' >/dev/null 2>&1";
+    const std::string command =
+        webp ? "dwebp -quiet '" + path + "' -o '" + png + "'" : "djxl '" + path + "' '" + png + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return DecodePngFile(png);
 }
