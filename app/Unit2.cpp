@@ -91,16 +91,18 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
 } // namespace
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
-// photos takes the longer decode, not both. A picture is reduced row by row as it is
-// decoded, except an interlaced PNG, which is decoded whole first: two PNG files of
-// which one is interlaced take turns, so that only one is ever in memory at full size.
-// B is decoded at ScaleB and, when Frame is not empty, scaled to cover it. File is
-// left naming the file that failed.
+// photos takes the longer decode, not both. Most pictures are reduced row by row as
+// they are decoded; two that are held whole while they decode (an interlaced PNG, or a
+// library that keeps its own full-size picture) take turns, so that only one is ever
+// in memory at full size. B is decoded at ScaleB and, when Frame is not empty, scaled
+// to cover it. File is left naming the file that failed.
 void TForm1::DecodePair(TPictureScale Scale, TPictureScale ScaleB, TPoint Frame, const std::string** File)
 {
-    const auto* pngA = dynamic_cast<TPngImage*>(Image1->Picture.Graphic());
-    const auto* pngB = dynamic_cast<TPngImage*>(Image2->Picture.Graphic());
-    const bool inTurn = pngA != nullptr && pngB != nullptr && (pngA->Interlaced() || pngB->Interlaced());
+    auto whole = [](const TGraphic* Graphic) {
+        const auto* file = dynamic_cast<const TFileGraphic*>(Graphic);
+        return file != nullptr && file->HeldWholeWhileDecoding();
+    };
+    const bool inTurn = whole(Image1->Picture.Graphic()) && whole(Image2->Picture.Graphic());
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {

@@ -1,8 +1,10 @@
 #include "FuzzBodies.h"
 
 #include "pictures/JPEG.h"
+#include "pictures/Jxl.h"
 #include "pictures/Orientation.h"
 #include "pictures/PNG.h"
+#include "pictures/WebP.h"
 #include "platform/ExtCtrls.h"
 #include "platform/FormReader.h"
 
@@ -82,6 +84,41 @@ void FuzzPng(const std::uint8_t* Data, std::size_t Size)
         bitmap.Assign(&png);
     } catch (const Exception&) {
     }
+}
+
+namespace {
+
+TPictureScale ScaleFromByte(std::uint8_t Byte)
+{
+    const int k = Byte % 32;
+    return k < 8 ? TPictureScale{k + 1, 8} : TPictureScale{1, 8 * (k - 6)};
+}
+
+template <class TImage> void FuzzFileGraphic(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size < 1)
+        return;
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    try {
+        TImage image;
+        image.LoadFromBytes(bytes);
+        image.SetScale(ScaleFromByte(Data[0]));
+        TBitmap bitmap;
+        bitmap.Assign(&image);
+    } catch (const Exception&) {
+    }
+}
+
+} // namespace
+
+void FuzzWebP(const std::uint8_t* Data, std::size_t Size)
+{
+    FuzzFileGraphic<TWebPImage>(Data, Size);
+}
+
+void FuzzJxl(const std::uint8_t* Data, std::size_t Size)
+{
+    FuzzFileGraphic<TJxlImage>(Data, Size);
 }
 
 void FuzzOrientation(const std::uint8_t* Data, std::size_t Size)

@@ -17,6 +17,12 @@ void FuzzPicture(const std::uint8_t* Data, std::size_t Size);
 // reduction (0 full size, else 1/(byte + 1) squared down by the box filter).
 void FuzzPng(const std::uint8_t* Data, std::size_t Size);
 
+// Reads Data as a WebP (or JPEG XL) file and decodes it into a bitmap; the first byte
+// picks a reduction (M/8 for M = 1 to 8, then 1/16, 1/24 ...), which libwebp makes
+// while decoding and the box filter makes after libjxl.
+void FuzzWebP(const std::uint8_t* Data, std::size_t Size);
+void FuzzJxl(const std::uint8_t* Data, std::size_t Size);
+
 // Reads Data's Exif orientation as a JPEG file's would be read, then turns a small
 // bitmap, of a size and pixel format taken from the first bytes, by it.
 void FuzzOrientation(const std::uint8_t* Data, std::size_t Size);

@@ -53,8 +53,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "One window shows a picture; a soft oval br
 under it a second picture of the same size shows through, fading back a
 moment after the pointer moves on.
 
-Give it two JPEG or PNG files (before and after a retouch, then and now,
-day and night), or run it without any to see the lakeside built into it.
+Give it two JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL files (before and
+after a retouch, then and now, day and night), or run it without any to see
+the lakeside built into it.
 Photos are turned upright from their Exif orientation, and pictures larger
 than the screen are scaled down together.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -42,6 +42,11 @@ public:
     virtual void SetScale(TPictureScale Value) { FScale = Value; }
     TPictureScale Scale() const { return FScale; }
 
+    // Whether decoding holds the whole picture at full size in memory (rows that come
+    // more than once, or a library that keeps its own full-size copy), so that two such
+    // pictures are better decoded one after the other.
+    virtual bool HeldWholeWhileDecoding() const { return false; }
+
     // Takes the file image and reads its header; nothing is decoded. Raises what
     // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.
     void LoadFromBytes(const TBytes& Data) override;

@@ -1,7 +1,9 @@
 #include "PictureFormats.h"
 
 #include "JPEG.h"
+#include "Jxl.h"
 #include "PNG.h"
+#include "WebP.h"
 
 #include <cstring>
 #include <vector>
@@ -49,4 +51,6 @@ void RegisterPictureClasses()
 {
     RegisterJPEGImage();
     RegisterPngImage();
+    RegisterWebPImage();
+    RegisterJxlImage();
 }

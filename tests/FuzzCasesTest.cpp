@@ -9,6 +9,7 @@
 
 namespace {
 
+// Replays every file in the folder; one without any fails.
 void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::size_t))
 {
     int count = 0;
@@ -38,6 +39,14 @@ TEST(FuzzCases, Pictures)
 TEST(FuzzCases, PngPictures)
 {
     Replay("png", FuzzPng);
+}
+TEST(FuzzCases, WebPPictures)
+{
+    Replay("webp", FuzzWebP);
+}
+TEST(FuzzCases, JxlPictures)
+{
+    Replay("jxl", FuzzJxl);
 }
 TEST(FuzzCases, Orientation)
 {

@@ -51,7 +51,7 @@ std::vector<std::uint8_t> PngHeader(int Width, int Height)
 TEST(PictureFile, DevicesAndOverSizeFilesAreRefusedBeforeTheyAreRead)
 {
     RegisterPictureClasses();
-    EXPECT_EQ(Refusal("/dev/zero"), "not a JPEG or PNG file");
+    EXPECT_EQ(Refusal("/dev/zero"), "not a " + PictureFormatNames() + " file");
     const std::string sparse = testing::TempDir() + "sparse.jpg";
     const int handle = open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(handle, 0);

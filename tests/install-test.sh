@@ -12,9 +12,9 @@ for f in bin/reveal "share/applications/$id.desktop" "share/metainfo/$id.metainf
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop"
-# File managers offer it for JPEG and PNG files and hand it the selected files.
+# File managers offer it for every format it reads and hand it the selected files.
 grep -qx 'Exec=reveal %F' "$prefix/share/applications/$id.desktop"
-grep -qx 'MimeType=image/jpeg;image/png;' "$prefix/share/applications/$id.desktop"
+grep -qx 'MimeType=image/jpeg;image/png;image/webp;image/heif;image/avif;image/tiff;image/jxl;' "$prefix/share/applications/$id.desktop"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
   "$1" & pid=$!
   xdotool search --sync --onlyvisible --class reveal >/dev/null

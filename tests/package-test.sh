@@ -20,10 +20,11 @@ done
 unexpected=$(grep -v -e '/$' <<<"$contents" | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
 [ -z "$unexpected" ] || { echo "unexpected in the package:"; echo "$unexpected"; exit 1; }
 
-# Dependencies come from dpkg-shlibdeps: every library the binary links.
+# Dependencies come from dpkg-shlibdeps: every library the binary links, the picture
+# libraries by name, and each package that holds a library the binary needs.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libexif12 liblcms2-2 libxi6; do
-  grep -q "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; exit 1; }
+for lib in libc6 libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libexif12 liblcms2-2 libxi6 libwebp7 libwebpdemux2 libjxl0.7; do
+  grep -qw "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 
 # Each icon is the size its folder says.
@@ -33,6 +34,13 @@ dpkg-deb -x "$deb" "$root"
 for size in 16 32 48 64 128 256; do
   got=$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/reveal.png")
   grep -q "PNG image data, $size x $size, 8-bit/color RGBA" <<<"$got" || { echo "icon $size: $got"; exit 1; }
+done
+for soname in $(readelf -d "$root/usr/bin/reveal" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64|64bit/ {print $NF; exit}')
+  owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null) ||
+    { echo "no package holds $soname ($path)"; exit 1; }
+  owner=${owner%%:*}
+  grep -qw "$owner" <<<"$depends" || { echo "Depends lacks $owner, which holds $soname: $depends"; exit 1; }
 done
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null

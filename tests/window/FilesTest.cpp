@@ -238,6 +238,35 @@ TEST_F(WindowTest, PairLargerThanTheScreenIsReducedToFit)
     EXPECT_TRUE(Eventually(Patience, [&] { return ShowsScaledFirstTick(screen.x, w, 3, &difference); })) << difference;
 }
 
+// The same with a 1600 x 1200 WebP pair: reduced by libwebp's own scaling while it
+// decodes, every pixel what dwebp gives scaled to 600 x 450.
+TEST_F(WindowTest, WebPPairLargerThanTheScreenIsReducedByLibwebp)
+{
+    const std::string a = Fixtures + "/webp-jxl/large-a.webp", b = Fixtures + "/webp-jxl/large-b.webp";
+    const Picture scaledA = DecodeWithTool(a, 600, 450), scaledB = DecodeWithTool(b, 600, 450);
+    SmallScreen screen;
+    ASSERT_NE(screen.x, nullptr);
+    auto program = screen.Run({a, b});
+    const Window w = program->FindWindow(Patience, screen.x);
+    ASSERT_NE(w, 0u) << program->Stderr();
+    auto shows = [&](std::string* Difference) {
+        const Screenshot shot = Capture(w, screen.x);
+        if (shot.width != 600 || shot.height != 450) {
+            *Difference = "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+            return false;
+        }
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if (!(shot.At(x, y) == Blend(scaledA.At(x, y), scaledB.At(x, y), 1))) {
+                    *Difference = "pixel " + std::to_string(x) + "," + std::to_string(y);
+                    return false;
+                }
+        return true;
+    };
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return shows(&difference); })) << difference;
+}
+
 // With a 300-pixel panel at the left the usable area is 500 x 600: the pair fits at
 // 2/8 (400 x 300), and the window, centred on the whole screen at x = 200, would lie
 // under the panel; it is moved just clear of it. Vertically it stays centred.
@@ -371,8 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
               Fixtures + "/missing.jpg: cannot be opened: No such file or directory"},
         Fault{"Folder", PICTURE_A, Fixtures, Fixtures + ": is a folder, not a picture file"},
         Fault{"Empty", PICTURE_A, Fixtures + "/empty.jpg", Fixtures + "/empty.jpg: is empty"},
-        Fault{"Device", "/dev/zero", PICTURE_B, "/dev/zero: not a JPEG or PNG file"},
-        Fault{"NotAPicture", README_FILE, PICTURE_B, std::string(README_FILE) + ": not a JPEG or PNG file"},
+        Fault{"Device", "/dev/zero", PICTURE_B, "/dev/zero: not a JPEG, PNG, WebP or JPEG XL file"},
+        Fault{"NotAPicture", README_FILE, PICTURE_B,
+              std::string(README_FILE) + ": not a JPEG, PNG, WebP or JPEG XL file"},
         Fault{"DamagedJpeg", Fixtures + "/corrupt.jpg", PICTURE_B,
               Fixtures + "/corrupt.jpg: cannot be decoded (JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE) + ")"},
         Fault{"CutPng", Fixtures + "/cut.png", PICTURE_B,

@@ -164,6 +164,17 @@ Picture DecodePngFile(const std::string& path)
     return pic;
 }
 
+Picture DecodeWithTool(const std::string& path, int width, int height)
+{
+    const bool webp = path.size() > 5 && path.substr(path.size() - 5) == ".webp";
+    const std::string png = testing::TempDir() + "tool-decoded.png";
+    const std::string scale = width > 0 ? " -scale " + std::to_string(width) + " " + std::to_string(height) : "";
+    const std::string command = webp ? "dwebp -quiet" + scale + " '" + path + "' -o '" + png + "'"
+                                     : "djxl '" + path + "' '" + png + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return DecodePngFile(png);
+}
+
 Rgb Blend(const Rgb& a, const Rgb& b, int m)
 {
     return {(a.r * (255 - m) + b.r * m) >> 8, (a.g * (255 - m) + b.g * m) >> 8, (a.b * (255 - m) + b.b * m) >> 8};

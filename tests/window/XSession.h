@@ -45,6 +45,10 @@ Picture DecodeJpegFile(const std::string& path, int eighths = 8);
 // c x a + 128 x (255 - a), over 255, rounded to nearest.
 Picture DecodePngFile(const std::string& path);
 
+// A WebP or JPEG XL file decoded by the Debian tool (dwebp, djxl) to a PNG file, then
+// read as DecodePngFile reads one; a WebP file scaled by dwebp to Width x Height when given.
+Picture DecodeWithTool(const std::string& path, int width = 0, int height = 0);
+
 // (A x (255 - m) + B x m) >> 8 per channel.
 Rgb Blend(const Rgb& a, const Rgb& b, int m);
 

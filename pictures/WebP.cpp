@@ -1,0 +1,186 @@
+#include "WebP.h"
+
+#include "PictureFormats.h"
+
+#include <cstring>
+#include <vector>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+namespace {
+
+// libwebp reports a status code only; these are its names in words.
+const char* StatusText(VP8StatusCode Status)
+{
+    switch (Status) {
+    case VP8_STATUS_OK: return "ok";
+    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+    case VP8_STATUS_SUSPENDED: return "suspended";
+    case VP8_STATUS_USER_ABORT: return "user abort";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
+    }
+    return "unknown status";
+}
+
+[[noreturn]] void RaiseWebP(const char* What)
+{
+    throw EWebP(Format("WebP error: %s", What));
+}
+
+void Check(VP8StatusCode Status)
+{
+    if (Status != VP8_STATUS_OK)
+        RaiseWebP(StatusText(Status));
+}
+
+// The file's chunks, parsed once; frees the demuxer on every path.
+struct TDemux {
+    WebPDemuxer* Handle = nullptr;
+    explicit TDemux(const TBytes& Data)
+    {
+        const WebPData data{Data->data(), Data->size()};
+        WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+        Handle = WebPDemuxPartial(&data, &state);
+        if (Handle != nullptr && state == WEBP_DEMUX_DONE)
+            return;
+        WebPDemuxDelete(Handle);
+        Handle = nullptr;
+        RaiseWebP(state == WEBP_DEMUX_PARSE_ERROR ? "parse error" : StatusText(VP8_STATUS_NOT_ENOUGH_DATA));
+    }
+    ~TDemux() { WebPDemuxDelete(Handle); }
+    TDemux(const TDemux&) = delete;
+    TDemux& operator=(const TDemux&) = delete;
+};
+
+struct TFrame {
+    WebPIterator It{};
+    explicit TFrame(const TDemux& Demux)
+    {
+        if (!WebPDemuxGetFrame(Demux.Handle, 1, &It))
+            RaiseWebP("the file holds no frame");
+    }
+    ~TFrame() { WebPDemuxReleaseIterator(&It); }
+    TFrame(const TFrame&) = delete;
+    TFrame& operator=(const TFrame&) = delete;
+};
+
+std::vector<std::uint8_t> ColourProfile(const TDemux& Demux)
+{
+    std::vector<std::uint8_t> profile;
+    WebPChunkIterator chunk{};
+    if (WebPDemuxGetChunk(Demux.Handle, "ICCP", 1, &chunk))
+        profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return profile;
+}
+
+// Decodes Frame's bitstream into Pixels, Width x Height (scaled by libwebp when that
+// differs from the frame's own size), blue, green, red (and alpha when Alpha).
+void DecodeFrame(const WebPIterator& Frame, int Width, int Height, bool Alpha, std::vector<std::uint8_t>& Pixels)
+{
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        RaiseWebP("library version mismatch");
+    const std::uint8_t* bytes = Frame.fragment.bytes;
+    Check(WebPGetFeatures(bytes, Frame.fragment.size, &config.input));
+    if (config.input.width != Frame.width || config.input.height != Frame.height)
+        RaiseWebP("the frame's bitstream is not of the frame's size");
+    if (Width != Frame.width || Height != Frame.height) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = Width;
+        config.options.scaled_height = Height;
+    }
+    // The loop filter runs on a thread of its own beside the decoding.
+    config.options.use_threads = 1;
+    const int channels = Alpha ? 4 : 3;
+    Pixels.resize(size_t(Width) * size_t(Height) * size_t(channels));
+    config.output.colorspace = Alpha ? MODE_BGRA : MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = Pixels.data();
+    config.output.u.RGBA.stride = Width * channels;
+    config.output.u.RGBA.size = Pixels.size();
+    const VP8StatusCode status = WebPDecode(bytes, Frame.fragment.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    Check(status);
+}
+
+void StartSink(TBitmapSink& Sink, int Width, int Height, TPixelFormat Format)
+{
+    if (!Sink.Start(Width, Height, Format))
+        throw EInvalidGraphic(Sink.Failure.empty() ? "WebP decoding stopped" : Sink.Failure);
+}
+
+// The decoded frame (at the frame's size, or at the sink's whole size when it fills
+// it) into the sink's rows in order; what the frame leaves of the canvas is transparent.
+void WriteRows(TBitmapSink& Sink, const WebPIterator& Frame, const std::vector<std::uint8_t>& Pixels, int Width,
+               int Height, bool Whole)
+{
+    const int channels = Sink.Alpha ? 4 : 3;
+    const int frameWidth = Whole ? Width : Frame.width;
+    const size_t frameStride = size_t(frameWidth) * size_t(channels);
+    for (int y = 0; y < Height; ++y) {
+        std::uint8_t* row = BitmapSinkRow(&Sink, y);
+        if (Whole) {
+            std::memcpy(row, Pixels.data() + size_t(y) * frameStride, frameStride);
+            continue;
+        }
+        std::memset(row, 0, size_t(Width) * size_t(channels));
+        const int frameY = y - Frame.y_offset;
+        if (frameY >= 0 && frameY < Frame.height)
+            std::memcpy(row + size_t(Frame.x_offset) * size_t(channels), Pixels.data() + size_t(frameY) * frameStride,
+                        frameStride);
+    }
+}
+
+} // namespace
+
+TPictureInfo TWebPImage::ReadInfo(const TBytes& Data) const
+{
+    WebPBitstreamFeatures features;
+    Check(WebPGetFeatures(Data->data(), Data->size(), &features));
+    TPictureInfo info;
+    info.Width = features.width;
+    info.Height = features.height;
+    return info;
+}
+
+TPictureScale TWebPImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
+{
+    const TDemux demux(Data());
+    const int width = int(WebPDemuxGetI(demux.Handle, WEBP_FF_CANVAS_WIDTH));
+    const int height = int(WebPDemuxGetI(demux.Handle, WEBP_FF_CANVAS_HEIGHT));
+    if (width != Info().Width || height != Info().Height)
+        RaiseWebP("the canvas is not of the size the header gives");
+    const TFrame frame(demux);
+    const WebPIterator& it = frame.It;
+    if (it.x_offset < 0 || it.y_offset < 0 || it.x_offset + it.width > width || it.y_offset + it.height > height)
+        RaiseWebP("the first frame lies outside the canvas");
+    // Only a frame filling the canvas is scaled by libwebp: one placed inside it would
+    // land between pixels.
+    const bool whole = it.width == width && it.height == height;
+    const bool scaled = whole && !Scale.Full();
+    const int outWidth = scaled ? Scale.Side(width) : width;
+    const int outHeight = scaled ? Scale.Side(height) : height;
+    Sink.Profile = ColourProfile(demux);
+    Sink.Alpha = it.has_alpha || !whole;
+    StartSink(Sink, outWidth, outHeight, Sink.Alpha ? pf32bit : pf24bit);
+    std::vector<std::uint8_t> pixels;
+    DecodeFrame(it, whole ? outWidth : it.width, whole ? outHeight : it.height, Sink.Alpha, pixels);
+    WriteRows(Sink, it, pixels, outWidth, outHeight, whole);
+    return scaled ? TPictureScale{} : Scale;
+}
+
+bool IsWebPSignature(const std::uint8_t* Data, std::size_t Size)
+{
+    return Size >= 12 && std::memcmp(Data, "RIFF", 4) == 0 && std::memcmp(Data + 8, "WEBP", 4) == 0;
+}
+
+void RegisterWebPImage()
+{
+    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TWebPImage>(); };
+    RegisterFileFormat("webp", "WebP Image File", "TWebPImage", factory);
+    RegisterPictureFormat({"WebP", IsWebPSignature, factory});
+}
