@@ -1,7 +1,9 @@
 #include "PictureFormats.h"
 
+#include "Heif.h"
 #include "JPEG.h"
 #include "PNG.h"
+#include "Tiff.h"
 
 #include <cstring>
 #include <vector>
@@ -49,4 +51,6 @@ void RegisterPictureClasses()
 {
     RegisterJPEGImage();
     RegisterPngImage();
+    RegisterHeifImage();
+    RegisterTiffImage();
 }
