@@ -4,6 +4,7 @@
 #include "PictureFormats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -17,8 +18,13 @@ using TImage = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
 
 void Check(const heif_error& Error)
 {
-    if (Error.code != heif_error_Ok)
-        throw EPictureData(Format("HEIF error: %s", Error.message ? Error.message : "unknown"));
+    if (Error.code == heif_error_Ok)
+        return;
+    std::string text = Error.message != nullptr ? Error.message : "unknown";
+    // Some of libheif's messages end in a line break: the message is one line.
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    throw EPictureData("HEIF error: " + text);
 }
 
 // The container read and its primary image found; nothing decoded yet.

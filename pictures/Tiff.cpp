@@ -13,6 +13,9 @@
 
 namespace {
 
+// The name the file is opened under, which libtiff puts in its messages.
+constexpr const char* TiffName = "TIFF";
+
 // What libtiff said while a file was open: the first error is the one reported.
 struct TTiffMessages {
     std::string Error;
@@ -28,7 +31,9 @@ void Collect(std::string* Into, const char* Module, const char* Text, va_list Ar
         return;
     char buffer[300];
     std::vsnprintf(buffer, sizeof buffer, Text, Arguments);
-    *Into = Module != nullptr && *Module != '\0' ? std::string(Module) + ": " + buffer : buffer;
+    // The module is left out when it is only the name the file was opened under.
+    const bool module = Module != nullptr && *Module != '\0' && std::strcmp(Module, TiffName) != 0;
+    *Into = module ? std::string(Module) + ": " + buffer : buffer;
 }
 
 int OnError(TIFF*, void* Messages, const char* Module, const char* Text, va_list Arguments)
@@ -128,7 +133,7 @@ public:
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxTiffAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &FMessages);
         TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &FMessages);
-        FTiff = TIFFClientOpenExt("TIFF", "rm", &FFile, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+        FTiff = TIFFClientOpenExt(TiffName, "rm", &FFile, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                   UnmapProc, options);
         TIFFOpenOptionsFree(options);
         if (FTiff == nullptr)
