@@ -61,10 +61,13 @@ std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle)
     }
     if (heif_image_handle_get_color_profile_type(Handle) != heif_color_profile_type_nclx)
         return {};
+    // libheif hands over the profile it allocated even when it then finds a code point
+    // it does not know: owned before the error is raised.
     heif_color_profile_nclx* nclx = nullptr;
-    Check(heif_image_handle_get_nclx_color_profile(Handle, &nclx));
+    const heif_error error = heif_image_handle_get_nclx_color_profile(Handle, &nclx);
     const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> owned(
         nclx, heif_nclx_color_profile_free);
+    Check(error);
     std::string failure;
     std::vector<std::uint8_t> icc = NclxProfile(*nclx, &failure);
     if (!failure.empty())

@@ -8,7 +8,7 @@
 
 namespace {
 
-void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::size_t))
+int Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::size_t))
 {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_CASES_DIR) + "/" + folder)) {
@@ -20,6 +20,7 @@ void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::si
         ++count;
     }
     ::testing::Test::RecordProperty(folder + "_cases", count);
+    return count;
 }
 
 } // namespace
@@ -42,9 +43,9 @@ TEST(FuzzCases, Orientation)
 }
 TEST(FuzzCases, HeifPictures)
 {
-    Replay("heif", FuzzHeif);
+    EXPECT_GT(Replay("heif", FuzzHeif), 0);
 }
 TEST(FuzzCases, TiffPictures)
 {
-    Replay("tiff", FuzzTiff);
+    EXPECT_GT(Replay("tiff", FuzzTiff), 0);
 }

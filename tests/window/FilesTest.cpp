@@ -264,18 +264,22 @@ TEST(CommandLine, HelpVersionAndWrongArgumentCounts)
 
 // Start-up and memory with two large files (REVEAL_BENCH_A, REVEAL_BENCH_B, both JPEG
 // or both PNG, opaque), as scripts/bench generates them: from the process's start to
-// the first tick on screen, and the peak resident memory once it runs.
+// the first tick on screen, and the peak resident memory once it runs. Files of other
+// formats, decoded at full size and then reduced as PNG files are, are given with
+// PNG decodes of them (REVEAL_BENCH_REF_A, REVEAL_BENCH_REF_B) to know the pixel by.
 TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
 {
     const char* pathA = std::getenv("REVEAL_BENCH_A");
     const char* pathB = std::getenv("REVEAL_BENCH_B");
     ASSERT_TRUE(pathA && pathB) << "set REVEAL_BENCH_A and REVEAL_BENCH_B";
     const std::string nameA = pathA;
-    const bool png = nameA.size() > 4 && nameA.substr(nameA.size() - 4) == ".png";
+    const char* refA = std::getenv("REVEAL_BENCH_REF_A");
+    const char* refB = std::getenv("REVEAL_BENCH_REF_B");
+    const bool png = (nameA.size() > 4 && nameA.substr(nameA.size() - 4) == ".png") || (refA && refB);
     // 4000 x 3000 on 1920 x 1080 less the frame allowance: a quarter, 1000 x 750.
     constexpr int Shown = 1000, Factor = 4, cx = 500, cy = 375;
-    Picture a = png ? DecodePngFile(pathA) : DecodeJpegFile(pathA, 8 / Factor);
-    Picture b = png ? DecodePngFile(pathB) : DecodeJpegFile(pathB, 8 / Factor);
+    Picture a = refA && refB ? DecodePngFile(refA) : png ? DecodePngFile(pathA) : DecodeJpegFile(pathA, 8 / Factor);
+    Picture b = refA && refB ? DecodePngFile(refB) : png ? DecodePngFile(pathB) : DecodeJpegFile(pathB, 8 / Factor);
     const int k = png ? Factor : 1;
     auto reduced = [&](const Picture& p) {
         int sum[3] = {0, 0, 0};
@@ -319,7 +323,7 @@ TEST_F(WindowTest, DISABLED_MeasureStartUpWithLargeFiles)
     XGetWindowAttributes(d, w, &at);
     EXPECT_EQ(at.width, Shown);
     SleepMs(1000);
-    std::printf("%s pair shown at %d x %d\n", png ? "PNG" : "JPEG", at.width, at.height);
+    std::printf("%s pair shown at %d x %d\n", refA && refB ? "other" : png ? "PNG" : "JPEG", at.width, at.height);
     std::printf("start-up to first tick drawn: %.1f ms\n", startupMs);
     std::printf("peak resident memory: %ld KiB\n", ProcStatusKiB(std::to_string(program.Pid()), "VmHWM"));
     CloseWithF12(program, w);
