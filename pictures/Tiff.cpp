@@ -16,7 +16,8 @@ namespace {
 // The name the file is opened under, which libtiff puts in its messages.
 constexpr const char* TiffName = "TIFF";
 
-// What libtiff said while a file was open: the first error is the one reported.
+// What libtiff said while a file was open: the last error, the one that made it stop,
+// is the one reported.
 struct TTiffMessages {
     std::string Error;
     std::string Warning;
@@ -27,8 +28,6 @@ thread_local TTiffMessages* CurrentMessages = nullptr;
 
 void Collect(std::string* Into, const char* Module, const char* Text, va_list Arguments)
 {
-    if (!Into->empty())
-        return;
     char buffer[300];
     std::vsnprintf(buffer, sizeof buffer, Text, Arguments);
     // The module is left out when it is only the name the file was opened under.
