@@ -75,24 +75,22 @@ std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle)
     return icc;
 }
 
-// One row of 8-bit RGB or RGBA into blue, green, red (and alpha). Premultiplied
-// colour is divided back out: the shared step lays straight colour over the grey.
-void CopyRow(const std::uint8_t* From, std::uint8_t* To, int Width, bool Alpha, bool Premultiplied)
+// One row of 8-bit RGB or RGBA into blue, green, red and, in Step 4, alpha (0 when
+// there is none). Premultiplied colour is divided back out: the shared step lays
+// straight colour over the grey.
+void CopyRow(const std::uint8_t* From, std::uint8_t* To, int Width, int Step, bool Alpha, bool Premultiplied)
 {
-    if (!Alpha) {
-        for (int x = 0; x < Width; ++x, From += 3, To += 3)
-            To[0] = From[2], To[1] = From[1], To[2] = From[0];
-        return;
-    }
-    for (int x = 0; x < Width; ++x, From += 4, To += 4) {
-        const int a = From[3];
+    const int in = Alpha ? 4 : 3;
+    for (int x = 0; x < Width; ++x, From += in, To += Step) {
+        const int a = Alpha ? From[3] : 255;
         for (int k = 0; k < 3; ++k) {
             int c = From[2 - k];
             if (Premultiplied)
                 c = a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a);
             To[k] = std::uint8_t(c);
         }
-        To[3] = std::uint8_t(a);
+        if (Step == 4)
+            To[3] = std::uint8_t(Alpha ? a : 0);
     }
 }
 
@@ -172,14 +170,18 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         throw EPictureData(Format("HEIF error: the picture decodes at %d x %d pixels, its header says %d x %d", width,
                                   height, Info().Width, Info().Height));
     Sink.Alpha = alpha;
-    if (!Sink.Start(width, height, alpha ? pf32bit : pf24bit))
+    // In 32 bits when the box filter reduces it (it works in 32 bits: no second copy
+    // to widen it), else the smaller 24 unless there is alpha.
+    const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
+    if (!Sink.Start(width, height, format))
         throw EInvalidGraphic(Sink.Failure);
-    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle) != 0;
+    const int step = format == pf32bit ? 4 : 3;
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle) != 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = BitmapSinkRow(&Sink, y);
         if (row == nullptr)
             throw EInvalidGraphic(Sink.Failure.empty() ? "HEIF decoding stopped" : Sink.Failure);
-        CopyRow(plane + std::ptrdiff_t(y) * stride, row, width, alpha, premultiplied);
+        CopyRow(plane + std::ptrdiff_t(y) * stride, row, width, step, alpha, premultiplied);
     }
     return Scale;
 }

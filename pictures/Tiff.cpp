@@ -263,22 +263,18 @@ bool RelabelUnassociatedAlpha(TIFF* Tiff)
     return TIFFSetField(Tiff, TIFFTAG_EXTRASAMPLES, count, relabelled.data()) == 1;
 }
 
-// One row of libtiff's packed pixels (red in the low byte) into blue, green, red
-// (and alpha).
-void CopyRow(const std::uint32_t* From, std::uint8_t* To, int Width, bool Alpha, bool Premultiplied)
+// One row of libtiff's packed pixels (red in the low byte) into blue, green, red and,
+// in Step 4, alpha (0 when there is none).
+void CopyRow(const std::uint32_t* From, std::uint8_t* To, int Width, int Step, bool Alpha, bool Premultiplied)
 {
-    if (!Alpha) {
-        for (int x = 0; x < Width; ++x, To += 3)
-            To[0] = Byte(TIFFGetB(From[x])), To[1] = Byte(TIFFGetG(From[x])), To[2] = Byte(TIFFGetR(From[x]));
-        return;
-    }
-    for (int x = 0; x < Width; ++x, To += 4) {
+    for (int x = 0; x < Width; ++x, To += Step) {
         const std::uint32_t p = From[x];
         const int a = int(TIFFGetA(p));
         const int c[3] = {int(TIFFGetB(p)), int(TIFFGetG(p)), int(TIFFGetR(p))};
         for (int k = 0; k < 3; ++k)
             To[k] = Byte(!Premultiplied ? c[k] : a == 0 ? 0 : std::min(255, (c[k] * 255 + a / 2) / a));
-        To[3] = Byte(a);
+        if (Step == 4)
+            To[3] = Byte(Alpha ? a : 0);
     }
 }
 
@@ -325,8 +321,12 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     if (width != Info().Width || height != Info().Height)
         throw EPictureData("TIFF error: the picture's size changed while it was read");
     Sink.Alpha = alpha;
-    if (!Sink.Start(width, height, alpha ? pf32bit : pf24bit))
+    // In 32 bits when the box filter reduces it (it works in 32 bits: no second copy
+    // to widen it), else the smaller 24 unless there is alpha.
+    const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
+    if (!Sink.Start(width, height, format))
         throw EInvalidGraphic(Sink.Failure);
+    const int step = format == pf32bit ? 4 : 3;
     const int band = BandRows(tiff, height);
     std::vector<std::uint32_t> raster(std::size_t(width) * std::size_t(band));
     for (int top = 0; top < height; top += band) {
@@ -339,7 +339,8 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
             std::uint8_t* row = BitmapSinkRow(&Sink, top + y);
             if (row == nullptr)
                 throw EInvalidGraphic(Sink.Failure.empty() ? "TIFF decoding stopped" : Sink.Failure);
-            CopyRow(raster.data() + std::size_t(y) * std::size_t(width), row, width, alpha, premultiplied);
+            CopyRow(raster.data() + std::size_t(y) * std::size_t(width), row, width, step, alpha,
+                    alpha && premultiplied);
         }
     }
     return Scale;

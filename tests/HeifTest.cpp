@@ -6,6 +6,7 @@
 #include "pictures/Heif.h"
 #include "pictures/HeifProfile.h"
 #include "pictures/Orientation.h"
+#include "pictures/PNG.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
 
@@ -223,5 +224,17 @@ TEST(Heif, EachFaultEndsInItsMessage)
             const std::string refusal = Refusal(f.bytes);
             EXPECT_EQ(refusal.rfind(f.message, 0), 0u) << refusal;
         }
+    }
+}
+
+// Reduced by the box filter, opaque and transparent alike, exactly as the PNG is.
+TEST(Heif, ReducedAsThePngItWasMadeFrom)
+{
+    for (const char* file : {"lossless.avif", "alpha.avif"}) {
+        SCOPED_TRACE(file);
+        const std::string png = std::string(file) == "lossless.avif" ? "s.png" : "salpha.png";
+        const auto heif = DecodeFileAt<THeifImage>(Dir + file, {1, 3});
+        EXPECT_EQ(heif->Width(), 16);
+        EXPECT_EQ(LargestDifference(*heif, *DecodeFileAt<TPngImage>(Dir + png, {1, 3})), 0);
     }
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the headless tests.
 #pragma once
 
+#include "pictures/FileGraphic.h"
 #include "platform/Graphics.h"
 
 #include <cstdint>
@@ -113,3 +114,13 @@ std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> File, std::size_t Of
 
 // Where the four bytes of a box or tag name first occur in File; File.size() if nowhere.
 std::size_t Find(const std::vector<std::uint8_t>& File, const char* Name);
+
+// Graphic loaded from the file at Path, decoded by DecodeInto at Scale.
+template <class TGraphicClass> std::unique_ptr<TBitmap> DecodeFileAt(const std::string& Path, TPictureScale Scale)
+{
+    TGraphicClass graphic;
+    graphic.LoadFromBytes(Shared(ReadFileBytes(Path)));
+    auto bitmap = std::make_unique<TBitmap>();
+    graphic.DecodeInto(*bitmap, Scale);
+    return bitmap;
+}

@@ -3,6 +3,7 @@
 // orientations, the ICC tag handed over, and each fault a file can have.
 #include "TestSupport.h"
 
+#include "pictures/PNG.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
 #include "pictures/Tiff.h"
@@ -166,5 +167,17 @@ TEST(Tiff, EachFaultEndsInItsMessage)
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
         EXPECT_EQ(f.refusal.rfind(f.message, 0), 0u) << f.refusal;
+    }
+}
+
+// Reduced by the box filter, opaque and transparent alike, exactly as the PNG is.
+TEST(Tiff, ReducedAsThePngItWasMadeFrom)
+{
+    for (const char* file : {"rgb-lzw.tif", "rgba-unassociated.tif"}) {
+        SCOPED_TRACE(file);
+        const std::string png = std::string(file) == "rgb-lzw.tif" ? "s.png" : "salpha.png";
+        const auto tiff = DecodeFileAt<TTiffImage>(Dir + file, {1, 3});
+        EXPECT_EQ(tiff->Width(), 16);
+        EXPECT_EQ(LargestDifference(*tiff, *DecodeFileAt<TPngImage>(Dir + png, {1, 3})), 0);
     }
 }
