@@ -1,7 +1,9 @@
 #include "Unit2.h"
 
 #include "CommandLine.h"
+#include "pictures/Heif.h"
 #include "pictures/JPEG.h"
+#include "pictures/Tiff.h"
 #include "pictures/PNG.h"
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
@@ -61,12 +63,16 @@ std::string FileFault(const std::exception& E)
 } // namespace
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
-// photos takes the longer decode, not both. Two PNG files take turns, so that only
-// one is ever in memory at full size. File is left naming the file that failed.
+// photos takes the longer decode, not both. Two files that are decoded at full size
+// and then reduced (PNG, HEIC, AVIF, TIFF) take turns, so that only one is ever in
+// memory at full size. File is left naming the file that failed.
 void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
 {
-    const bool bothPng = dynamic_cast<TPngImage*>(Image1->Picture.Graphic()) != nullptr &&
-                         dynamic_cast<TPngImage*>(Image2->Picture.Graphic()) != nullptr;
+    const auto fullSize = [](TGraphic* Graphic) {
+        return dynamic_cast<TPngImage*>(Graphic) != nullptr || dynamic_cast<THeifImage*>(Graphic) != nullptr ||
+               dynamic_cast<TTiffImage*>(Graphic) != nullptr;
+    };
+    const bool takeTurns = fullSize(Image1->Picture.Graphic()) && fullSize(Image2->Picture.Graphic());
     std::exception_ptr failureB;
     auto decodeB = [&] {
         try {
@@ -76,7 +82,7 @@ void TForm1::DecodePair(TPictureScale Scale, const std::string** File)
         }
     };
     std::thread second;
-    if (!bothPng)
+    if (!takeTurns)
         second = std::thread(decodeB);
     *File = &CommandLine.PictureA;
     try {
