@@ -161,6 +161,9 @@ private:
     TIFF* FTiff = nullptr;
 };
 
+// A camera's raw sensor data, which libtiff names no constant for.
+constexpr int LinearRaw = 34892;
+
 const char* PhotometricName(int Photometric)
 {
     switch (Photometric) {
@@ -171,7 +174,7 @@ const char* PhotometricName(int Photometric)
     case PHOTOMETRIC_LOGL:
     case PHOTOMETRIC_LOGLUV: return "LogLuv";
     case PHOTOMETRIC_CFA:
-    case 34892: // linear raw return "raw sensor data";
+    case LinearRaw: return "raw sensor data";
     default: return "unknown";
     }
 }
@@ -231,6 +234,7 @@ TPictureInfo TTiffImage::ReadInfo(const TBytes& Data) const
         throw EPictureData(Format("TIFF error: %s", refusal));
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    // libtiff itself refuses other values when it reads the tag, leaving the default.
     info.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     return info;
 }
