@@ -1,9 +1,11 @@
 #include "FuzzBodies.h"
 
+#include "pictures/Heif.h"
 #include "pictures/JPEG.h"
 #include "pictures/Jxl.h"
 #include "pictures/Orientation.h"
 #include "pictures/PNG.h"
+#include "pictures/Tiff.h"
 #include "pictures/WebP.h"
 #include "platform/ExtCtrls.h"
 #include "platform/FormReader.h"
@@ -136,4 +138,39 @@ void FuzzOrientation(const std::uint8_t* Data, std::size_t Size)
     const bool swapped = SwapsSides(orientation);
     if (bitmap.Width() != 1 + (swapped ? Data[2] % 13 : Data[1] % 17))
         __builtin_trap();
+}
+
+void FuzzHeif(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size < 1)
+        return;
+    const TPictureScale scale{1, 1 + Data[0] % 24};
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    try {
+        THeifImage heif;
+        heif.SetSideLimit(512);
+        heif.LoadFromBytes(bytes);
+        heif.SetScale(scale);
+        TBitmap bitmap;
+        bitmap.Assign(&heif);
+    } catch (const Exception&) {
+    }
+}
+
+void FuzzTiff(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size < 1)
+        return;
+    const TPictureScale scale{1, 1 + Data[0] % 24};
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    try {
+        TTiffImage tiff;
+        tiff.LoadFromBytes(bytes);
+        if (static_cast<long long>(tiff.Width()) * tiff.Height() > 1024 * 1024)
+            return;
+        tiff.SetScale(scale);
+        TBitmap bitmap;
+        bitmap.Assign(&tiff);
+    } catch (const Exception&) {
+    }
 }

@@ -26,3 +26,11 @@ void FuzzJxl(const std::uint8_t* Data, std::size_t Size);
 // Reads Data's Exif orientation as a JPEG file's would be read, then turns a small
 // bitmap, of a size and pixel format taken from the first bytes, by it.
 void FuzzOrientation(const std::uint8_t* Data, std::size_t Size);
+
+// Reads Data as a HEIC or AVIF file and decodes it, reduced as FuzzPng does. libheif
+// refuses sides over 512 here, so that no input keeps the decoders busy for long.
+void FuzzHeif(const std::uint8_t* Data, std::size_t Size);
+
+// Reads Data as a TIFF file and decodes it, reduced as FuzzPng does; pictures over a
+// megapixel by their header are read but not decoded, for the same reason.
+void FuzzTiff(const std::uint8_t* Data, std::size_t Size);

@@ -1,8 +1,10 @@
 #include "PictureFormats.h"
 
+#include "Heif.h"
 #include "JPEG.h"
 #include "Jxl.h"
 #include "PNG.h"
+#include "Tiff.h"
 #include "WebP.h"
 
 #include <cstring>
@@ -52,5 +54,7 @@ void RegisterPictureClasses()
     RegisterJPEGImage();
     RegisterPngImage();
     RegisterWebPImage();
+    RegisterHeifImage();
+    RegisterTiffImage();
     RegisterJxlImage();
 }

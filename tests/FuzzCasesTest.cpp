@@ -52,3 +52,11 @@ TEST(FuzzCases, Orientation)
 {
     Replay("orientation", FuzzOrientation);
 }
+TEST(FuzzCases, HeifPictures)
+{
+    Replay("heif", FuzzHeif);
+}
+TEST(FuzzCases, TiffPictures)
+{
+    Replay("tiff", FuzzTiff);
+}

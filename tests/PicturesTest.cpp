@@ -323,7 +323,7 @@ TEST(PictureFile, ChoosesTheClassByTheFirstBytesAndRefusesWhatItCannotShow)
         {dir + "no-such-file.png", "cannot be opened: No such file or directory"},
         {dir, "is a folder, not a picture file"},
         {write("empty.png", {}), "is empty"},
-        {write("text.png", {'h', 'e', 'l', 'l', 'o'}), "not a JPEG, PNG, WebP or JPEG XL file"},
+        {write("text.png", {'h', 'e', 'l', 'l', 'o'}), "not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file"},
         {write("ff-d8.jpg", {0xFF, 0xD8}), "JPEG error #"},
         {write("cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}),
          "PNG error: the file ends before the picture does"},

@@ -1,6 +1,13 @@
 #include "TestSupport.h"
 
+#include "pictures/ColourProfile.h"
+#include "pictures/PictureFormats.h"
+#include "pictures/PictureStep.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -81,4 +88,59 @@ std::vector<std::uint8_t> EncodePng(const TPngLayout& Layout)
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+std::unique_ptr<TBitmap> DecodePictureFile(const std::string& Path)
+{
+    static const bool registered = (RegisterPictureClasses(), true);
+    (void)registered;
+    TPicture picture;
+    LoadPictureFile(Path, picture);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(picture.Graphic());
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> DecodeInProfile(const std::string& Path, const std::string& ProfilePath)
+{
+    auto bitmap = DecodePictureFile(Path);
+    std::string problem;
+    const auto conversion = TColourConversion::Create(ReadFileBytes(ProfilePath), bitmap->PixelFormat(), &problem);
+    if (!conversion)
+        throw std::runtime_error(ProfilePath + ": " + problem);
+    conversion->Bitmap(*bitmap);
+    return bitmap;
+}
+
+int LargestDifference(const TBitmap& A, const TBitmap& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return -1;
+    const int stepA = BytesPerPixel(A.PixelFormat()), stepB = BytesPerPixel(B.PixelFormat());
+    int largest = 0;
+    for (int y = 0; y < A.Height(); ++y) {
+        const Byte* a = A.ScanLine(y);
+        const Byte* b = B.ScanLine(y);
+        for (int x = 0; x < A.Width(); ++x, a += stepA, b += stepB)
+            for (int k = 0; k < 3; ++k)
+                largest = std::max(largest, std::abs(a[k] - b[k]));
+    }
+    return largest;
+}
+
+std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> File, std::size_t Offset,
+                                  const std::vector<std::uint8_t>& Bytes)
+{
+    if (Bytes.empty())
+        File.resize(std::min(Offset, File.size()));
+    for (std::size_t i = 0; i < Bytes.size() && Offset + i < File.size(); ++i)
+        File[Offset + i] = Bytes[i];
+    return File;
+}
+
+std::size_t Find(const std::vector<std::uint8_t>& File, const char* Name)
+{
+    const std::string text(File.begin(), File.end());
+    const std::size_t at = text.find(std::string(Name, 4));
+    return at == std::string::npos ? File.size() : at;
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the headless tests.
 #pragma once
 
+#include "pictures/FileGraphic.h"
 #include "platform/Graphics.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <initializer_list>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,3 +98,33 @@ struct TPngLayout {
     std::vector<std::uint8_t> Rows, Palette, Transparency;
 };
 std::vector<std::uint8_t> EncodePng(const TPngLayout& Layout);
+
+// A picture file decoded as the program decodes one: the class chosen by its first
+// bytes, at full size, upright, transparency over the grey.
+std::unique_ptr<TBitmap> DecodePictureFile(const std::string& Path);
+
+// The PNG file at Path as it shows when its pixels are taken to be in the colour space
+// of the ICC profile at ProfilePath: turned into sRGB as any tagged picture is.
+std::unique_ptr<TBitmap> DecodeInProfile(const std::string& Path, const std::string& ProfilePath);
+
+// The largest difference of any colour of any pixel of two bitmaps (pf24bit or
+// pf32bit; byte 3 is not compared); -1 when their sizes differ.
+int LargestDifference(const TBitmap& A, const TBitmap& B);
+
+// The file's bytes with Count bytes from Offset on replaced by Bytes (or the file cut
+// after Offset when Bytes is empty).
+std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> File, std::size_t Offset,
+                                  const std::vector<std::uint8_t>& Bytes);
+
+// Where the four bytes of a box or tag name first occur in File; File.size() if nowhere.
+std::size_t Find(const std::vector<std::uint8_t>& File, const char* Name);
+
+// Graphic loaded from the file at Path, decoded by DecodeInto at Scale.
+template <class TGraphicClass> std::unique_ptr<TBitmap> DecodeFileAt(const std::string& Path, TPictureScale Scale)
+{
+    TGraphicClass graphic;
+    graphic.LoadFromBytes(Shared(ReadFileBytes(Path)));
+    auto bitmap = std::make_unique<TBitmap>();
+    graphic.DecodeInto(*bitmap, Scale);
+    return bitmap;
+}

@@ -43,7 +43,7 @@ struct FilePair : WindowTest, ::testing::WithParamInterface<Pair> { };
 // Runs the program with Args and no display wanted; its exit code, stdout and stderr.
 int RunToEnd(const std::string& Args, std::string* Out, std::string* Err)
 {
-    const std::string errFile = testing::TempDir() + "reveal-stderr.txt";
+    const std::string errFile = testing::TempDir() + "reveal-stderr-" + std::to_string(getpid()) + ".txt";
     FILE* pipe = popen((std::string(REVEAL_EXE) + " " + Args + " 2>" + errFile).c_str(), "r");
     if (pipe == nullptr)
         return -1;
@@ -400,9 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
               Fixtures + "/missing.jpg: cannot be opened: No such file or directory"},
         Fault{"Folder", PICTURE_A, Fixtures, Fixtures + ": is a folder, not a picture file"},
         Fault{"Empty", PICTURE_A, Fixtures + "/empty.jpg", Fixtures + "/empty.jpg: is empty"},
-        Fault{"Device", "/dev/zero", PICTURE_B, "/dev/zero: not a JPEG, PNG, WebP or JPEG XL file"},
+        Fault{"Device", "/dev/zero", PICTURE_B, "/dev/zero: not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file"},
         Fault{"NotAPicture", README_FILE, PICTURE_B,
-              std::string(README_FILE) + ": not a JPEG, PNG, WebP or JPEG XL file"},
+              std::string(README_FILE) + ": not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file"},
         Fault{"DamagedJpeg", Fixtures + "/corrupt.jpg", PICTURE_B,
               Fixtures + "/corrupt.jpg: cannot be decoded (JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE) + ")"},
         Fault{"CutPng", Fixtures + "/cut.png", PICTURE_B,

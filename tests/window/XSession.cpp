@@ -167,12 +167,15 @@ Picture DecodePngFile(const std::string& path)
 Picture DecodeWithTool(const std::string& path, int width, int height)
 {
     const bool webp = path.size() > 5 && path.substr(path.size() - 5) == ".webp";
-    const std::string png = testing::TempDir() + "tool-decoded.png";
+    // One file for each test process: ctest runs several at once.
+    const std::string png = testing::TempDir() + "tool-decoded-" + std::to_string(getpid()) + ".png";
     const std::string scale = width > 0 ? " -scale " + std::to_string(width) + " " + std::to_string(height) : "";
     const std::string command = webp ? "dwebp -quiet" + scale + " '" + path + "' -o '" + png + "'"
                                      : "djxl '" + path + "' '" + png + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return DecodePngFile(png);
+    Picture decoded = DecodePngFile(png);
+    std::remove(png.c_str());
+    return decoded;
 }
 
 Rgb Blend(const Rgb& a, const Rgb& b, int m)

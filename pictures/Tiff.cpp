@@ -1,0 +1,359 @@
+#include "Tiff.h"
+
+#include "PictureFormats.h"
+#include "PictureLimits.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <tiffio.h>
+
+namespace {
+
+// The name the file is opened under, which libtiff puts in its messages.
+constexpr const char* TiffName = "TIFF";
+
+// What libtiff said while a file was open: the last error, the one that made it stop,
+// is the one reported.
+struct TTiffMessages {
+    std::string Error;
+    std::string Warning;
+};
+
+// Messages that libtiff sends to its global handlers instead of the file's own.
+thread_local TTiffMessages* CurrentMessages = nullptr;
+
+void Collect(std::string* Into, const char* Module, const char* Text, va_list Arguments)
+{
+    char buffer[300];
+    std::vsnprintf(buffer, sizeof buffer, Text, Arguments);
+    // The module is left out when it is only the name the file was opened under.
+    const bool module = Module != nullptr && *Module != '\0' && std::strcmp(Module, TiffName) != 0;
+    *Into = module ? std::string(Module) + ": " + buffer : buffer;
+}
+
+int OnError(TIFF*, void* Messages, const char* Module, const char* Text, va_list Arguments)
+{
+    Collect(&static_cast<TTiffMessages*>(Messages)->Error, Module, Text, Arguments);
+    return 1;
+}
+
+int OnWarning(TIFF*, void* Messages, const char* Module, const char* Text, va_list Arguments)
+{
+    Collect(&static_cast<TTiffMessages*>(Messages)->Warning, Module, Text, Arguments);
+    return 1;
+}
+
+void OnGlobalError(const char* Module, const char* Text, va_list Arguments)
+{
+    if (CurrentMessages != nullptr)
+        Collect(&CurrentMessages->Error, Module, Text, Arguments);
+}
+
+void OnGlobalWarning(const char* Module, const char* Text, va_list Arguments)
+{
+    if (CurrentMessages != nullptr)
+        Collect(&CurrentMessages->Warning, Module, Text, Arguments);
+}
+
+// The file's bytes as libtiff reads them: read-only, never mapped.
+struct TMemoryFile {
+    const std::uint8_t* Data;
+    toff_t Size;
+    toff_t Position;
+};
+
+tmsize_t ReadProc(thandle_t Handle, void* Buffer, tmsize_t Count)
+{
+    auto* file = static_cast<TMemoryFile*>(Handle);
+    if (Count <= 0 || file->Position >= file->Size)
+        return 0;
+    const toff_t n = std::min<toff_t>(toff_t(Count), file->Size - file->Position);
+    std::memcpy(Buffer, file->Data + file->Position, n);
+    file->Position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t SeekProc(thandle_t Handle, toff_t Offset, int Whence)
+{
+    auto* file = static_cast<TMemoryFile*>(Handle);
+    const toff_t base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? file->Position : file->Size;
+    if (Offset > ~toff_t(0) - base)
+        return ~toff_t(0);
+    file->Position = base + Offset;
+    return file->Position;
+}
+
+int CloseProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t SizeProc(thandle_t Handle)
+{
+    return static_cast<TMemoryFile*>(Handle)->Size;
+}
+
+int MapProc(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) { }
+
+// One strip's encoded or decoded data may take at most this; far above any strip a
+// camera or editor writes, far below what a forged strip size would ask for.
+constexpr tmsize_t MaxTiffAllocation = 256 * 1024 * 1024;
+
+// An open file: the bytes, libtiff's handle and what libtiff has said.
+class TTiffFile {
+public:
+    explicit TTiffFile(const TBytes& Data)
+        : FFile{Data->data(), toff_t(Data->size()), 0}
+    {
+        static const bool quiet = [] {
+            TIFFSetErrorHandler(OnGlobalError);
+            TIFFSetWarningHandler(OnGlobalWarning);
+            return true;
+        }();
+        (void)quiet;
+        CurrentMessages = &FMessages;
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (options == nullptr)
+            throw EPictureData("TIFF error: libtiff cannot start");
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxTiffAllocation);
+        TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &FMessages);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &FMessages);
+        FTiff = TIFFClientOpenExt(TiffName, "rm", &FFile, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                  UnmapProc, options);
+        TIFFOpenOptionsFree(options);
+        if (FTiff == nullptr)
+            Raise("cannot be opened");
+    }
+    ~TTiffFile()
+    {
+        if (FTiff != nullptr)
+            TIFFClose(FTiff);
+        CurrentMessages = nullptr;
+    }
+    TTiffFile(const TTiffFile&) = delete;
+    TTiffFile& operator=(const TTiffFile&) = delete;
+
+    TIFF* Handle() const { return FTiff; }
+
+    // libtiff's own words, or Otherwise when it said nothing.
+    [[noreturn]] void Raise(const char* Otherwise) const
+    {
+        throw EPictureData("TIFF error: " + (FMessages.Error.empty() ? std::string(Otherwise) : FMessages.Error));
+    }
+
+private:
+    TMemoryFile FFile;
+    TTiffMessages FMessages;
+    TIFF* FTiff = nullptr;
+};
+
+// A camera's raw sensor data, which libtiff names no constant for.
+constexpr int LinearRaw = 34892;
+
+const char* PhotometricName(int Photometric)
+{
+    switch (Photometric) {
+    case PHOTOMETRIC_MASK: return "transparency mask";
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB: return "L*a*b*";
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV: return "LogLuv";
+    case PHOTOMETRIC_CFA:
+    case LinearRaw: return "raw sensor data";
+    default: return "unknown";
+    }
+}
+
+// Grey, RGB, palette and YCbCr are read; CMYK is left to the caller to refuse (as
+// Components 4); anything else is refused here.
+int ReadPhotometric(TIFF* Tiff)
+{
+    std::uint16_t photometric = 0;
+    if (!TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        throw EPictureData("TIFF error: the picture has no photometric interpretation tag");
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_SEPARATED: return photometric;
+    default:
+        throw EPictureData(Format("TIFF error: photometric interpretation %d (%s) is not read; save it as RGB",
+                                  photometric, PhotometricName(photometric)));
+    }
+}
+
+} // namespace
+
+bool IsTiffSignature(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size < 4)
+        return false;
+    const bool little = Data[0] == 'I' && Data[1] == 'I' && (Data[2] == 42 || Data[2] == 43) && Data[3] == 0;
+    const bool big = Data[0] == 'M' && Data[1] == 'M' && Data[2] == 0 && (Data[3] == 42 || Data[3] == 43);
+    return little || big;
+}
+
+TPictureInfo TTiffImage::ReadInfo(const TBytes& Data) const
+{
+    const TTiffFile file(Data);
+    TIFF* tiff = file.Handle();
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+        file.Raise("the picture has no size");
+    // Sides are counted as int from here on: refuse the larger ones first.
+    const auto side = [](std::uint32_t v) { return int(std::min<std::uint32_t>(v, 1u << 30)); };
+    CheckPictureSize(side(width), side(height));
+    if (width == 0 || height == 0)
+        throw EPictureData(Format("TIFF error: the picture is %u x %u pixels", width, height));
+    TPictureInfo info;
+    info.Width = int(width);
+    info.Height = int(height);
+    if (ReadPhotometric(tiff) == PHOTOMETRIC_SEPARATED) {
+        info.Components = 4;
+        return info;
+    }
+    char refusal[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, refusal))
+        throw EPictureData(Format("TIFF error: %s", refusal));
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    // libtiff itself refuses other values when it reads the tag, leaving the default.
+    info.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    return info;
+}
+
+namespace {
+
+// How a band of rows is read: libtiff decodes whole strips (or rows of tiles), so a
+// band is one of them.
+int BandRows(TIFF* Tiff, int Height)
+{
+    std::uint32_t rows = 0;
+    if (TIFFIsTiled(Tiff))
+        TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &rows);
+    else
+        TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+    return rows == 0 ? Height : int(std::min<std::uint32_t>(rows, std::uint32_t(Height)));
+}
+
+// libtiff's reader multiplies unassociated alpha into the colour; told that it is
+// associated, it hands the stored colour over unchanged, which is what the shared step
+// lays over the grey. True when the alpha was unassociated and is relabelled so.
+bool RelabelUnassociatedAlpha(TIFF* Tiff)
+{
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    if (!TIFFGetField(Tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || kinds[0] != EXTRASAMPLE_UNASSALPHA)
+        return false;
+    std::vector<std::uint16_t> relabelled(kinds, kinds + count);
+    relabelled[0] = EXTRASAMPLE_ASSOCALPHA;
+    return TIFFSetField(Tiff, TIFFTAG_EXTRASAMPLES, count, relabelled.data()) == 1;
+}
+
+// One row of libtiff's packed pixels (red in the low byte) into blue, green, red and,
+// in Step 4, alpha (0 when there is none).
+void CopyRow(const std::uint32_t* From, std::uint8_t* To, int Width, int Step, bool Alpha, bool Premultiplied)
+{
+    for (int x = 0; x < Width; ++x, To += Step) {
+        const std::uint32_t p = From[x];
+        const int a = int(TIFFGetA(p));
+        const int c[3] = {int(TIFFGetB(p)), int(TIFFGetG(p)), int(TIFFGetR(p))};
+        for (int k = 0; k < 3; ++k)
+            To[k] = Byte(!Premultiplied ? c[k] : a == 0 ? 0 : std::min(255, (c[k] * 255 + a / 2) / a));
+        if (Step == 4)
+            To[3] = Byte(Alpha ? a : 0);
+    }
+}
+
+std::vector<std::uint8_t> ReadProfile(TIFF* Tiff)
+{
+    std::uint32_t size = 0;
+    void* data = nullptr;
+    if (!TIFFGetField(Tiff, TIFFTAG_ICCPROFILE, &size, &data) || data == nullptr)
+        return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return {bytes, bytes + size};
+}
+
+struct TRgbaReader {
+    TIFFRGBAImage Image{};
+    bool Started = false;
+    ~TRgbaReader()
+    {
+        if (Started)
+            TIFFRGBAImageEnd(&Image);
+    }
+};
+
+} // namespace
+
+TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
+{
+    const TTiffFile file(Data());
+    TIFF* tiff = file.Handle();
+    if (ReadPhotometric(tiff) == PHOTOMETRIC_SEPARATED)
+        throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
+    // Associated (premultiplied) colour is divided back out while copying.
+    const bool premultiplied = !RelabelUnassociatedAlpha(tiff);
+    Sink.Profile = ReadProfile(tiff);
+    TRgbaReader reader;
+    char refusal[1024] = {};
+    if (!TIFFRGBAImageBegin(&reader.Image, tiff, 1, refusal))
+        throw EPictureData(Format("TIFF error: %s", refusal));
+    reader.Started = true;
+    // Rows as stored: the orientation is applied afterwards, like a JPEG file's.
+    reader.Image.req_orientation = reader.Image.orientation;
+    const int width = int(reader.Image.width), height = int(reader.Image.height);
+    const bool alpha = reader.Image.alpha != 0;
+    if (width != Info().Width || height != Info().Height)
+        throw EPictureData("TIFF error: the picture's size changed while it was read");
+    Sink.Alpha = alpha;
+    // In 32 bits when the box filter reduces it (it works in 32 bits: no second copy
+    // to widen it), else the smaller 24 unless there is alpha.
+    const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
+    if (!Sink.Start(width, height, format))
+        throw EInvalidGraphic(Sink.Failure);
+    const int step = format == pf32bit ? 4 : 3;
+    const int band = BandRows(tiff, height);
+    std::vector<std::uint32_t> raster(std::size_t(width) * std::size_t(band));
+    for (int top = 0; top < height; top += band) {
+        const int rows = std::min(band, height - top);
+        reader.Image.row_offset = top;
+        reader.Image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&reader.Image, raster.data(), std::uint32_t(width), std::uint32_t(rows)))
+            file.Raise("the picture's data cannot be read");
+        for (int y = 0; y < rows; ++y) {
+            std::uint8_t* row = BitmapSinkRow(&Sink, top + y);
+            if (row == nullptr)
+                throw EInvalidGraphic(Sink.Failure.empty() ? "TIFF decoding stopped" : Sink.Failure);
+            CopyRow(raster.data() + std::size_t(y) * std::size_t(width), row, width, step, alpha,
+                    alpha && premultiplied);
+        }
+    }
+    return Scale;
+}
+
+void RegisterTiffImage()
+{
+    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TTiffImage>(); };
+    RegisterFileFormat("tif", "Tagged Image File Format", "TTiffImage", factory);
+    RegisterFileFormat("tiff", "Tagged Image File Format", "TTiffImage", factory);
+    RegisterPictureFormat({"TIFF", IsTiffSignature, factory});
+}
