@@ -341,7 +341,7 @@ void TApplication::Initialize()
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    InstallXErrorHandlers();
+    InstallXErrorHandlers(Title);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
         return;
