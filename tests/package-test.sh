@@ -23,7 +23,8 @@ unexpected=$(grep -v -e '/$' <<<"$contents" | grep -vxF -f <(printf '%s\n' "${ex
 # Dependencies come from dpkg-shlibdeps: every library the binary links, the picture
 # libraries by name, and each package that holds a library the binary needs.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libexif12 liblcms2-2 libxi6 libwebp7 libwebpdemux2 libjxl0.7; do
+for lib in libc6 libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libexif12 liblcms2-2 libxi6 libxrandr2 libwebp7 libwebpdemux2 libheif1 libtiff6 \
+  libjxl0.7; do
   grep -qw "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 
@@ -36,7 +37,8 @@ for size in 16 32 48 64 128 256; do
   grep -q "PNG image data, $size x $size, 8-bit/color RGBA" <<<"$got" || { echo "icon $size: $got"; exit 1; }
 done
 for soname in $(readelf -d "$root/usr/bin/reveal" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64|64bit/ {print $NF; exit}')
+  # awk reads to the end: leaving early would end ldconfig by SIGPIPE, a failure here.
+  path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64|64bit/ && !found {print $NF; found = 1}')
   owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null) ||
     { echo "no package holds $soname ($path)"; exit 1; }
   owner=${owner%%:*}
