@@ -130,8 +130,9 @@ Picture CoverOf(const Picture& B)
                     sum[0] += w * c.r, sum[1] += w * c.g, sum[2] += w * c.b;
                     weight += w;
                 }
+            // Every shown pixel covers some source pixel, so weight is never 0.
             for (long v : sum)
-                out.rgb.push_back(std::uint8_t((v + weight / 2) / weight));
+                out.rgb.push_back(std::uint8_t((v + weight / 2) / weight)); // cppcheck-suppress zerodiv
         }
     return out;
 }
@@ -321,8 +322,9 @@ Picture EnlargedCoverOf(const Picture& B)
                     sum[0] += w * p.r, sum[1] += w * p.g, sum[2] += w * p.b;
                     weight += w;
                 }
+            // Every shown pixel covers some source pixel, so weight is never 0.
             for (long v : sum)
-                out.rgb.push_back(std::uint8_t((v + weight / 2) / weight));
+                out.rgb.push_back(std::uint8_t((v + weight / 2) / weight)); // cppcheck-suppress zerodiv
         }
     return out;
 }
