@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include <lcms2.h>
 
@@ -72,13 +74,21 @@ TCurve Transfer(int Code)
     }
 }
 
+// A code point as the number the file holds. A file may hold numbers the enumeration
+// does not list; reading such a field as the enumeration would be undefined.
+template <class E> int CodePoint(const E& Field)
+{
+    std::underlying_type_t<E> value;
+    std::memcpy(&value, &Field, sizeof value);
+    return int(value);
+}
+
 bool IsSrgb(const heif_color_profile_nclx& Nclx)
 {
-    const bool primaries = Nclx.color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
-                           Nclx.color_primaries == heif_color_primaries_unspecified;
-    const bool transfer = Nclx.transfer_characteristics == heif_transfer_characteristic_IEC_61966_2_1 ||
-                          Nclx.transfer_characteristics == heif_transfer_characteristic_unspecified;
-    return primaries && transfer;
+    const int primaries = CodePoint(Nclx.color_primaries), transfer = CodePoint(Nclx.transfer_characteristics);
+    return (primaries == heif_color_primaries_ITU_R_BT_709_5 || primaries == heif_color_primaries_unspecified) &&
+           (transfer == heif_transfer_characteristic_IEC_61966_2_1 ||
+            transfer == heif_transfer_characteristic_unspecified);
 }
 
 } // namespace
@@ -87,14 +97,14 @@ std::vector<std::uint8_t> NclxProfile(const heif_color_profile_nclx& Nclx, std::
 {
     if (IsSrgb(Nclx))
         return {};
-    const TCurve curve = Transfer(Nclx.transfer_characteristics);
+    const TCurve curve = Transfer(CodePoint(Nclx.transfer_characteristics));
     if (!curve) {
-        *Failure = Format("transfer characteristics %d are not known", int(Nclx.transfer_characteristics));
+        *Failure = Format("transfer characteristics %d are not known", CodePoint(Nclx.transfer_characteristics));
         return {};
     }
     if (Nclx.color_primary_white_y <= 0 || Nclx.color_primary_red_y <= 0 || Nclx.color_primary_green_y <= 0 ||
         Nclx.color_primary_blue_y <= 0) {
-        *Failure = Format("colour primaries %d are not known", int(Nclx.color_primaries));
+        *Failure = Format("colour primaries %d are not known", CodePoint(Nclx.color_primaries));
         return {};
     }
     const cmsCIExyY white = {Nclx.color_primary_white_x, Nclx.color_primary_white_y, 1.0};

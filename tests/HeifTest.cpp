@@ -12,6 +12,9 @@
 
 #include <lcms2.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace {
 
 const std::string Dir = FORMAT_FIXTURES "/";
@@ -143,7 +146,9 @@ TEST(Heif, NclxCodePointsMakeAProfileOrSayWhatIsUnknown)
          {Case{13, false, ""}, Case{2, false, ""}, Case{1, true, ""}, Case{4, true, ""}, Case{8, true, ""},
           Case{16, true, ""}, Case{18, true, ""}, Case{99, false, "transfer characteristics 99 are not known"}}) {
         SCOPED_TRACE(c.transfer);
-        nclx.transfer_characteristics = heif_transfer_characteristics(c.transfer);
+        // Stored as a file would hold it: 99 is no value the enumeration lists.
+        const std::underlying_type_t<heif_transfer_characteristics> code = c.transfer;
+        std::memcpy(&nclx.transfer_characteristics, &code, sizeof code);
         std::string failure;
         EXPECT_EQ(!NclxProfile(nclx, &failure).empty(), c.profile);
         EXPECT_EQ(failure, c.failure);

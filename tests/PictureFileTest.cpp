@@ -100,6 +100,14 @@ TEST(PictureFile, PipesAreReadUpToTheLimit)
 
 namespace {
 
+// AddressSanitizer reserves terabytes of address space for itself and has an allocator
+// of its own: a limit on the address space cannot stand for too little memory there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSpaceIsLimitable = false;
+#else
+constexpr bool AddressSpaceIsLimitable = true;
+#endif
+
 // Runs Body in a child process whose address space is limited to what it has plus
 // Room bytes; Body's answer, or 3 when no limit could be set.
 int WithRoom(rlim_t Room, const std::function<bool()>& Body)
@@ -159,6 +167,8 @@ std::string WriteFile(const std::string& Name, const std::vector<std::uint8_t>& 
 // address space is limited to what it has plus 32 MiB.
 TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
 {
+    if (!AddressSpaceIsLimitable)
+        GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
     RegisterPictureClasses();
     const std::string path = WriteFile("large-header.png", PngHeader(7000, 7000));
     std::bad_alloc plain;
@@ -174,6 +184,8 @@ TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
 // tests' threads left reserved: hence a picture far larger than the room.)
 TEST(PictureFile, AReducedPngIsNeverHeldAtFullSize)
 {
+    if (!AddressSpaceIsLimitable)
+        GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
     RegisterPictureClasses();
     const std::string path = testing::TempDir() + "large.png";
     // Written by a child: the memory that encoding takes would stay free in this
