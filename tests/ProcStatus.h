@@ -26,3 +26,19 @@ inline long ProcWakeUps(const std::string& Pid)
         total += ProcStatusKiB(Pid + "/task/" + task.path().filename().string(), "voluntary_ctxt_switches");
     return total;
 }
+
+// The scheduler's own count of the time the process ran, in seconds, over all its
+// threads: precise even for a process that wakes 100 times a second, which
+// tick-sampled figures are not.
+inline double ProcCpuSeconds(const std::string& Pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + Pid + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        schedstat >> ns;
+        total += ns;
+    }
+    return total / 1e9;
+}

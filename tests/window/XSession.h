@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     explicit Program(const std::string& path, bool withDisplay = true);
     // With these arguments on its command line.
     Program(const std::string& path, const std::vector<std::string>& args);
+    // Prepare runs in the new process just before the program does: to set its
+    // environment or the user it runs as.
+    Program(const std::string& path, const std::vector<std::string>& args, const std::function<void()>& Prepare);
     ~Program();
     pid_t Pid() const { return FPid; }
     // Waits up to Ms for the process to end; true with its exit code.
@@ -64,7 +68,8 @@ public:
     Window FindWindow(int Ms, Display* On = nullptr);
 
 private:
-    void Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay);
+    void Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay,
+               const std::function<void()>& Prepare = nullptr);
     pid_t FPid = -1;
     int FStderr = -1;
     std::string FErr;
