@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -128,16 +129,19 @@ int IconSize(Window W);
 // take seconds (openbox builds the font cache). A passing test never waits it out.
 constexpr int Patience = 60000;
 
-// Polls Check every 20 ms for up to Ms; true once it holds.
+// Polls Check every 20 ms for up to Ms of the clock (a slow check counts too); true
+// once it holds.
 template <class F> bool Eventually(int Ms, F Check);
 void SleepMs(int Ms);
 
 template <class F> bool Eventually(int Ms, F Check)
 {
-    for (int waited = 0; waited <= Ms; waited += 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    for (;;) {
         if (Check())
             return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         SleepMs(20);
     }
-    return false;
 }
