@@ -1,8 +1,10 @@
 #include "Forms.h"
 
+#include "ErrorBox.h"
 #include "ExtCtrls.h"
 #include "FormReader.h"
 #include "FormWindow.h"
+#include "Signals.h"
 
 #include <cstdlib>
 #include <clocale>
@@ -328,8 +330,10 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    if (FDisplayOpen)
+    if (FDisplayOpen) {
+        SetSignalQueue(false);
         SDL_Quit();
+    }
 }
 
 void TApplication::Initialize()
@@ -337,16 +341,19 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SIGINT, SIGTERM and SIGHUP are taken alike by the platform's own signal thread.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop program needs a desktop: without one SDL would fall back to drawing
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    InstallXErrorHandlers();
+    InstallXErrorHandlers(Title);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
         return;
     }
     FDisplayOpen = true;
+    SetSignalQueue(true);
     QuitRequestEvent = SDL_RegisterEvents(1);
     if (QuitRequestEvent == static_cast<std::uint32_t>(-1)) {
         ReportFatal(Format("SDL_RegisterEvents failed: %s", SDL_GetError()));
@@ -372,7 +379,14 @@ void TApplication::ReportFatal(const std::string& Message)
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
     std::fflush(stderr);
     if (FDisplayOpen)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Message.c_str(), nullptr);
+        ShowBox(Message);
+}
+
+void TApplication::ShowBox(const std::string& Message)
+{
+    std::string error;
+    if (!ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, Message, &error))
+        std::fprintf(stderr, "%s: the error box could not be shown: %s\n", Title.c_str(), error.c_str());
 }
 
 void TApplication::Abandon(const std::string& Message, int ExitCode)
@@ -388,9 +402,7 @@ void TApplication::ShowException(const std::exception& E)
     if (FInErrorBox || !FDisplayOpen)
         return;
     FInErrorBox = true;
-    SDL_Window* owner = MainForm && MainForm->FWindow && MainForm->FShown ? MainForm->FWindow->Window : nullptr;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), E.what(), owner) != 0)
-        std::fprintf(stderr, "%s: the error box could not be shown: %s\n", Title.c_str(), SDL_GetError());
+    ShowBox(E.what());
     FInErrorBox = false;
 }
 
@@ -446,6 +458,12 @@ void TApplication::Run()
 {
     if (FFailed || FMainForm == nullptr)
         return;
+    // Ended by a signal before it showed (say while a box was up): the close path
+    // without showing the window.
+    if (EndingSignalArrived()) {
+        FMainForm->Close();
+        return;
+    }
     try {
         FMainForm->Show();
     } catch (const std::exception& e) {
@@ -515,6 +533,7 @@ int TApplication::Finish()
         delete form;
     }
     if (FDisplayOpen) {
+        SetSignalQueue(false);
         SDL_Quit();
         FDisplayOpen = false;
     }
@@ -545,6 +564,11 @@ TRect ScreenWorkArea()
 
 void StartPlatform(int argc, char** argv)
 {
+    // Both before any thread starts: the box process is a plain fork, and the signals
+    // are blocked in every thread that follows.
+    StartErrorBoxes();
+    WatchEndingSignals();
+
     // Window titles go to X as text of the locale: make it UTF-8 whatever the
     // environment says, keeping the user's language where it already is UTF-8.
     std::setlocale(LC_ALL, "");

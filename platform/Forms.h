@@ -121,7 +121,7 @@ public:
 
     // The error box: modal, titled with Title, the message with an error icon and one
     // OK button; the message also goes to stderr. One box at a time: a failure while
-    // a box is up goes to stderr only.
+    // a box is up goes to stderr only. A signal that ends the program closes the box.
     void ShowException(const std::exception& E);
 
     // A fault found while setting up that must not open the window: reported as a
@@ -136,6 +136,7 @@ private:
     void AfterConstruction(TForm* Form);
     void Dispatch();
     void ReportFatal(const std::string& Message);
+    void ShowBox(const std::string& Message);
 
     TForm* FMainForm = nullptr;
     bool FFailed = false;

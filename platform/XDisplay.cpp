@@ -1,7 +1,5 @@
 #include "XDisplay.h"
 
-#include "Forms.h"
-
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -14,10 +12,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
 XErrorHandler PreviousXErrorHandler = nullptr;
+std::string Title = "reveal";
 // While set, errors are counted here instead of handled: a request that a server may
 // refuse is tried without ending the program.
 int* TrappedErrors = nullptr;
@@ -41,24 +41,9 @@ int XErrorFilter(Display* display, XErrorEvent* error)
 // so say so plainly and end; Xlib ends the process if this returns.
 int XConnectionLost(Display*)
 {
-    std::fprintf(stderr, "%s: lost the connection to the display; ending\n",
-                 Application ? Application->Title.c_str() : "reveal");
+    std::fprintf(stderr, "%s: lost the connection to the display; ending\n", Title.c_str());
     std::fflush(stderr);
     std::_Exit(2);
-}
-
-// Keeps raw motion out of the queue's way except as a wake-up: of the window-system
-// events only XInput2 raw motion passes, every other event as SDL made it.
-int KeepRawMotionOnly(void* Opcode, SDL_Event* Event)
-{
-    if (Event->type != SDL_SYSWMEVENT)
-        return 1;
-    const SDL_SysWMmsg* msg = Event->syswm.msg;
-    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11)
-        return 0;
-    const XEvent& x = msg->msg.x11.event;
-    return x.type == GenericEvent && x.xcookie.extension == *static_cast<int*>(Opcode) &&
-           x.xcookie.evtype == XI_RawMotion;
 }
 
 } // namespace
@@ -66,11 +51,39 @@ int KeepRawMotionOnly(void* Opcode, SDL_Event* Event)
 struct TXDisplay::TState {
     Display* X = nullptr;
     int XIOpcode = -1; // XInput2's, once raw motion can be asked for
+    int XIEvents = -1; // XInput2's, for telling its events; SDL may take motion through it
     unsigned char Selected[XIMaskLen(XI_LASTEVENT)] = {};
+    bool PointerSeen = false;
 };
 
-void InstallXErrorHandlers()
+namespace {
+
+// Sees every window-system event as SDL takes it: notes whether the pointer itself has
+// moved over the window since it last crossed its edge, and lets only XInput2 raw
+// motion into the queue, as a wake-up; every other event goes on as SDL made it.
+int SortWindowSystemEvents(void* State, SDL_Event* Event)
 {
+    if (Event->type != SDL_SYSWMEVENT)
+        return 1;
+    const SDL_SysWMmsg* msg = Event->syswm.msg;
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    auto& state = *static_cast<TXDisplay::TState*>(State);
+    const XEvent& x = msg->msg.x11.event;
+    const bool xi2 = x.type == GenericEvent && x.xcookie.extension == state.XIEvents;
+    if (x.type == MotionNotify || (xi2 && x.xcookie.evtype == XI_Motion))
+        state.PointerSeen = true;
+    else if ((x.type == EnterNotify || x.type == LeaveNotify) && x.xcrossing.mode == NotifyNormal &&
+             x.xcrossing.detail != NotifyInferior)
+        state.PointerSeen = false;
+    return state.XIOpcode >= 0 && xi2 && x.xcookie.evtype == XI_RawMotion;
+}
+
+} // namespace
+
+void InstallXErrorHandlers(const std::string& ProgramTitle)
+{
+    Title = ProgramTitle;
     // Before SDL starts: SDL chains to the handler it finds, and puts it back when it
     // closes its connections, which is when the late error tends to arrive.
     PreviousXErrorHandler = XSetErrorHandler(XErrorFilter);
@@ -85,13 +98,18 @@ std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window* Window)
         return nullptr;
     auto state = std::make_unique<TState>();
     state->X = info.info.x11.display;
+    int event = 0, error = 0;
+    if (!XQueryExtension(state->X, "XInputExtension", &state->XIEvents, &event, &error))
+        state->XIEvents = -1;
+    SDL_SetEventFilter(SortWindowSystemEvents, state.get());
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return std::unique_ptr<TXDisplay>(new TXDisplay(std::move(state)));
 }
 
 TXDisplay::~TXDisplay()
 {
-    if (FState->XIOpcode >= 0)
-        SDL_SetEventFilter(nullptr, nullptr);
+    SDL_SetEventFilter(nullptr, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
 }
 
 bool TXDisplay::WindowManagerRunning() const
@@ -113,8 +131,27 @@ bool TXDisplay::WindowManagerRunning() const
 
 bool TXDisplay::XWayland() const
 {
+    Display* display = FState->X;
     int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(FState->X, "XWAYLAND", &opcode, &event, &error);
+    const bool extension = XQueryExtension(display, "XWAYLAND", &opcode, &event, &error);
+    std::vector<std::string> outputs;
+    // The outputs as the server last found them: no new probe of the screens.
+    XRRScreenResources* screen = !extension && XRRQueryExtension(display, &event, &error)
+                                     ? XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display))
+                                     : nullptr;
+    for (int i = 0; screen && i < screen->noutput; ++i)
+        if (XRROutputInfo* output = XRRGetOutputInfo(display, screen, screen->outputs[i])) {
+            outputs.emplace_back(output->name, size_t(output->nameLen));
+            XRRFreeOutputInfo(output);
+        }
+    if (screen)
+        XRRFreeScreenResources(screen);
+    return IsXWayland(extension, outputs);
+}
+
+bool TXDisplay::PointerSeen() const
+{
+    return FState->PointerSeen;
 }
 
 TPoint TXDisplay::PointerPos() const
@@ -157,8 +194,6 @@ bool TXDisplay::CanWatchMotion()
         return false;
     }
     WatchMotion(false);
-    SDL_SetEventFilter(KeepRawMotionOnly, &FState->XIOpcode);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
 }
 
@@ -179,7 +214,7 @@ void TXDisplay::WatchMotion(bool On)
 
 struct TXDisplay::TState { };
 
-void InstallXErrorHandlers() { }
+void InstallXErrorHandlers(const std::string&) { }
 std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window*)
 {
     return nullptr;
@@ -190,6 +225,10 @@ bool TXDisplay::WindowManagerRunning() const
     return false;
 }
 bool TXDisplay::XWayland() const
+{
+    return false;
+}
+bool TXDisplay::PointerSeen() const
 {
     return false;
 }
@@ -212,16 +251,16 @@ TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Rea
         SDL_GetGlobalMouseState(&x, &y);
         return {x, y};
     }
-    // What the system would tell outside the window is where the pointer left it: it
-    // counts as far away until it is back.
     const bool over = SDL_GetMouseFocus() == Window;
-    if (Reach == prWindow && !over)
-        return PointerAway;
-    if (X && !(over && Tracked))
-        return X->PointerPos();
+    // SDL's Wayland driver learns of the pointer over the window from real entries only.
+    const bool seen = X ? X->PointerSeen() : over;
+    switch (PointerSource(Reach, over, seen, Tracked, X != nullptr)) {
+    case psAway: return PointerAway;
+    case psServer: return X->PointerPos();
+    case psWindowState: break;
+    }
     // Over the window SDL has the position from the motion events the loop has just
-    // taken, relative to the window: no round trip to the server a tick. SDL's
-    // Wayland driver has nothing else.
+    // taken, relative to the window: no round trip to the server a tick.
     int left = 0, top = 0;
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowPosition(Window, &left, &top);

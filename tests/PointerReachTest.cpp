@@ -28,3 +28,41 @@ TEST(PointerReach, OnlyAPlainXServerTellsThePointerOutsideTheWindow)
         EXPECT_STREQ(e.what(), "REVEAL_POINTER_REACH is \"everywhere\": \"screen\" or \"window\" was expected");
     }
 }
+
+// XWayland before 23.1 has no XWAYLAND extension; its RandR outputs tell it.
+TEST(PointerReach, XWaylandIsKnownByItsExtensionOrItsOutputNames)
+{
+    EXPECT_TRUE(IsXWayland(true, {}));
+    EXPECT_TRUE(IsXWayland(false, {"XWAYLAND0"}));
+    EXPECT_TRUE(IsXWayland(false, {"XWAYLAND1", "XWAYLAND0"}));
+    EXPECT_FALSE(IsXWayland(false, {}));
+    EXPECT_FALSE(IsXWayland(false, {"screen"}));                  // Xvfb
+    EXPECT_FALSE(IsXWayland(false, {"DP-1", "HDMI-1", "eDP-1"})); // a plain X server
+    EXPECT_FALSE(IsXWayland(false, {"xwayland0"}));
+}
+
+// Where the pointer counts from for a tick: a window-only reach stamps nothing until the
+// pointer itself has moved over the window (an entry alone may be a stale position);
+// a plain X server is asked wherever SDL's position may be stale, over the window or not.
+TEST(PointerReach, APointerOnlyEnteredOrLeftCountsAsFarAwayWhereOutsideIsUnknown)
+{
+    const struct {
+        const char* what;
+        TPointerReach reach;
+        bool over, seen, tracked, server;
+        TPointerSource want;
+    } cases[] = {
+        {"XWayland at start: an entry at a stale place", prWindow, true, false, true, true, psAway},
+        {"XWayland: moved over the window", prWindow, true, true, true, true, psWindowState},
+        {"XWayland: window moved under the pointer", prWindow, true, true, false, true, psServer},
+        {"XWayland: left", prWindow, false, false, false, true, psAway},
+        {"XWayland: left, motion noted before", prWindow, false, true, true, true, psAway},
+        {"Wayland driver: entered", prWindow, true, true, true, false, psWindowState},
+        {"Wayland driver: left", prWindow, false, false, true, false, psAway},
+        {"plain X at start, pointer over the window", prScreen, true, false, true, true, psWindowState},
+        {"plain X, pointer outside", prScreen, false, false, true, true, psServer},
+        {"plain X, window moved", prScreen, true, true, false, true, psServer},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PointerSource(c.reach, c.over, c.seen, c.tracked, c.server), c.want) << c.what;
+}

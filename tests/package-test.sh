@@ -22,7 +22,7 @@ unexpected=$(grep -v -e '/$' <<<"$contents" | grep -vxF -f <(printf '%s\n' "${ex
 
 # Dependencies come from dpkg-shlibdeps: every library the binary links.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libexif12 libxi6; do
+for lib in libc6 libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libexif12 libxi6 libxrandr2; do
   grep -q "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; exit 1; }
 done
 

@@ -289,6 +289,49 @@ TEST_F(WindowTest, WherePositionsOutsideAreUnknownLeavingCountsAsFarAway)
     CloseWithF12(*program, w);
 }
 
+// XWayland maps a window under a pointer it has not seen and reports an entry there;
+// here the pointer waits where the window will open. Where positions outside cannot be
+// known nothing is stamped until the pointer moves over the window; then the brush
+// follows it exactly; once it leaves, every pixel fades back and the program rests.
+TEST_F(WindowTest, WherePositionsOutsideAreUnknownAnEntryAloneStampsNothing)
+{
+    const int cx = (1920 - PictureW) / 2 + 255, cy = (1080 - PictureH) / 2 + 142;
+    MovePointer(cx, cy);
+    setenv("REVEAL_POINTER_REACH", "window", 1);
+    Program program(REVEAL_EXE);
+    unsetenv("REVEAL_POINTER_REACH");
+    const Window w = program.FindWindow(Patience);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    int ox = 0, oy = 0;
+    ClientOrigin(w, &ox, &oy);
+    ASSERT_TRUE(ox <= cx && cx < ox + PictureW && oy <= cy && cy < oy + PictureH) << "the window opened elsewhere";
+    std::string difference;
+    ASSERT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
+    // Nothing to wait for: the program must stay as it is, so give it a few looks.
+    SleepMs(1500);
+    EXPECT_TRUE(ShowsFirstTick(w, &difference)) << "stamped before the pointer moved: " << difference;
+
+    const int x = cx - ox + 7, y = cy - oy + 3;
+    MovePointer(ox + x, oy + y);
+    const Rgb full = Blend(A().At(x, y), B().At(x, y), 255);
+    ASSERT_TRUE(Eventually(Patience, [&] { return Capture(w).At(x, y) == full; })) << "no brush once moved";
+
+    MovePointer(ox - 15, oy + 142);
+    EXPECT_TRUE(Eventually(Patience, [&] { return FadedBack(Capture(w), &difference); })) << difference;
+    const std::string pid = std::to_string(program.Pid());
+    long wakeUps = -1;
+    EXPECT_TRUE(Eventually(Patience,
+                           [&] {
+                               const long before = ProcWakeUps(pid);
+                               SleepMs(5000);
+                               wakeUps = ProcWakeUps(pid) - before;
+                               return wakeUps <= 10;
+                           }))
+        << wakeUps << " wake-ups in the last 5 s after leaving";
+    std::printf("at rest after leaving: %ld wake-ups in 5 s\n", wakeUps);
+    CloseWithF12(program, w);
+}
+
 // --- keyboard and closing -------------------------------------------------------------
 
 TEST_F(WindowTest, F12HeldDoesNothingUntilReleased)

@@ -1,0 +1,84 @@
+// The signals are blocked everywhere and taken by one thread with sigwait: it runs no
+// handler, so it may lock, kill and push events. SDL's own handlers (SIGINT and SIGTERM
+// only) are not installed; the three signals are handled here alike.
+#include "Signals.h"
+
+#include "ErrorBox.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+
+namespace {
+
+std::atomic<bool> Arrived{false};
+std::mutex QueueLock;
+bool QueueUp = false;
+
+sigset_t EndingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void PostQuit()
+{
+    std::lock_guard<std::mutex> lock(QueueLock);
+    if (!QueueUp)
+        return;
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = SDL_QUIT;
+    SDL_PushEvent(&ev);
+}
+
+void* TakeSignals(void*)
+{
+    const sigset_t set = EndingSignals();
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0)
+            continue;
+        Arrived = true;
+        CloseErrorBoxes();
+        PostQuit();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void WatchEndingSignals()
+{
+    const sigset_t set = EndingSignals();
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, TakeSignals, nullptr) == 0)
+        pthread_detach(thread);
+    else
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool EndingSignalArrived()
+{
+    return Arrived;
+}
+
+void SetSignalQueue(bool Up)
+{
+    {
+        std::lock_guard<std::mutex> lock(QueueLock);
+        QueueUp = Up;
+    }
+    // A signal that came before the queue was up is posted now.
+    if (Up && Arrived)
+        PostQuit();
+}

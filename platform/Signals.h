@@ -1,0 +1,15 @@
+// SIGINT, SIGTERM and SIGHUP end the program the way its close box does: the main
+// window's OnClose and OnDestroy run and the exit status is 0; an error box that is up
+// closes, and the program ends with the status that box would have led to.
+#pragma once
+
+// Blocks the three signals in this thread and every thread started after it, and
+// starts the thread that takes them. Call before any other thread starts.
+void WatchEndingSignals();
+
+// Whether one of them has come.
+bool EndingSignalArrived();
+
+// SDL's event queue is up (a signal then posts SDL_QUIT, which the loop takes as a
+// close request) or about to go down.
+void SetSignalQueue(bool Up);
