@@ -118,11 +118,21 @@ TEST_F(CompositorTest, TheBrushFollowsThePointerOverTheWindowAndFadesWhenItLeave
     Screenshot shot;
     ASSERT_TRUE(Eventually(Patience, [&] { return CoreShown(shot = sway->Capture(at), px, py); }))
         << "the core never showed B";
+    // Everything the brush did not touch is the first tick. The compositor hands the
+    // pointer on in fractions of a pixel, which may round to a neighbour: one pixel of
+    // slack around the brush's 150 x 100 rectangle.
+    Area touched{PictureW, PictureH, -1, -1};
     for (int y = 0; y < PictureH; ++y)
         for (int x = 0; x < PictureW; ++x)
-            if (x < px - 75 || x >= px + 75 || y < py - 50 || y >= py + 50) {
-                ASSERT_EQ(shot.At(x, y), Blend(A().At(x, y), B().At(x, y), 1)) << "untouched pixel " << x << "," << y;
+            if (!(shot.At(x, y) == Blend(A().At(x, y), B().At(x, y), 1))) {
+                touched.x = std::min(touched.x, x);
+                touched.y = std::min(touched.y, y);
+                touched.width = std::max(touched.width, x);
+                touched.height = std::max(touched.height, y);
             }
+    EXPECT_TRUE(touched.x >= px - 76 && touched.width < px + 76 && touched.y >= py - 51 && touched.height < py + 51)
+        << "pixels from " << touched.x << "," << touched.y << " to " << touched.width << "," << touched.height
+        << " differ from the first tick; the brush is at " << px << "," << py;
 
     MovePointer(DesktopX, DesktopY);
     std::string difference;
