@@ -58,16 +58,13 @@ bool FindUser(uid_t* Uid, gid_t* Gid, std::string* Home)
         *Home = std::getenv("HOME") ? std::getenv("HOME") : "/";
         return true;
     }
-    if (!getpwnam(TestUser)) {
-        const std::string add = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + TestUser;
-        if (std::system(add.c_str()) != 0) {
-            ADD_FAILURE() << add << " failed";
-            return false;
-        }
-    }
+    // Tests run side by side may both add it: whether it exists afterwards is what counts.
+    const std::string add = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + TestUser;
+    if (!getpwnam(TestUser) && std::system(add.c_str()) != 0)
+        std::fprintf(stderr, "%s failed\n", add.c_str());
     const passwd* user = getpwnam(TestUser);
     if (!user) {
-        ADD_FAILURE() << "no user " << TestUser;
+        ADD_FAILURE() << "no user " << TestUser << " and " << add << " could not make it";
         return false;
     }
     *Uid = user->pw_uid;
@@ -328,6 +325,12 @@ Screenshot Compositor::Capture(const Area& Where)
         }
     XDestroyImage(image);
     return shot;
+}
+
+std::string Compositor::User() const
+{
+    const passwd* user = getpwuid(FUid);
+    return user ? user->pw_name : std::to_string(FUid);
 }
 
 std::string Compositor::Log() const

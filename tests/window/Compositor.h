@@ -42,6 +42,8 @@ public:
     double IpcMs() const { return FIpcMs; }
     double XwaylandMs() const { return FXwaylandMs; }
     const std::string& XwaylandDisplay() const { return FXwayland; }
+    // The user the compositor and its programs run as.
+    std::string User() const;
     // The Wayland socket, by its full path.
     const std::string& WaylandSocket() const { return FWayland; }
 

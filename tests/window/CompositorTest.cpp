@@ -36,7 +36,8 @@ struct CompositorTest : WindowTest {
         auto program = sway->Start(REVEAL_EXE, {}, Env);
         std::vector<View> views;
         EXPECT_TRUE(Eventually(Patience, [&] { return (views = sway->ViewsOf(program->Pid())).size() == 1; }))
-            << "no window; stderr: " << program->Stderr() << "\nsway: " << sway->Log();
+            << "no window (the program and the folders above it must be open to " << sway->User()
+            << "); stderr: " << program->Stderr() << "\nsway: " << sway->Log();
         if (!views.empty())
             *Where = views[0].content;
         return program;
