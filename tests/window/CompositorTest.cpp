@@ -224,19 +224,28 @@ TEST_F(CompositorTest, SignalsEndTheWindowAsAClose)
     }
 }
 
-// An error box up for a file fault ends with the fault's status when signalled; the
-// box (SDL's own X11 box under Xwayland, shown by a child process) goes with it.
+// An error box up for a file fault ends with the fault's status when signalled, and
+// the box goes with it. With no zenity installed, SDL shows its own X11 box under
+// Xwayland even when asked for its Wayland driver.
 TEST_F(CompositorTest, AFileFaultsBoxEndsWithTwoOnSigterm)
 {
-    auto program = sway->Start(REVEAL_EXE, {README_FILE, PICTURE_B});
-    std::vector<View> views;
-    ASSERT_TRUE(Eventually(Patience, [&] { return !(views = sway->Views()).empty(); }))
-        << "no box; stderr: " << program->Stderr();
-    EXPECT_EQ(views[0].name, "reveal");
-    EXPECT_NE(program->Stderr().find("README.md: not a JPEG or PNG file"), std::string::npos) << program->Stderr();
-    kill(program->Pid(), SIGTERM);
-    ExpectExit(*program, "SIGTERM", 2);
-    EXPECT_TRUE(Eventually(Patience, [&] { return sway->Views().empty(); })) << "the box stayed";
+    for (const char* driver : {"", "wayland"}) {
+        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
+        std::vector<std::pair<std::string, std::string>> env;
+        if (*driver)
+            env.emplace_back("SDL_VIDEODRIVER", driver);
+        auto program = sway->Start(REVEAL_EXE, {README_FILE, PICTURE_B}, env);
+        std::vector<View> views;
+        ASSERT_TRUE(Eventually(Patience, [&] { return !(views = sway->Views()).empty(); }))
+            << "no box; stderr: " << program->Stderr();
+        EXPECT_EQ(views[0].name, "reveal");
+        EXPECT_TRUE(Eventually(Patience, [&] {
+            return program->Stderr().find("README.md: not a JPEG or PNG file") != std::string::npos;
+        })) << program->Stderr();
+        kill(program->Pid(), SIGTERM);
+        ExpectExit(*program, "SIGTERM", 2);
+        EXPECT_TRUE(Eventually(Patience, [&] { return sway->Views().empty(); })) << "the box stayed";
+    }
 }
 
 int main(int argc, char** argv)
