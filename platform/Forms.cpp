@@ -115,6 +115,33 @@ void TranslateEvent(const SDL_Event& ev, TWindowEvents& to)
 
 } // namespace
 
+// --- the video driver ----------------------------------------------------------------
+
+namespace {
+
+void ReadScreenDepth()
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+        ScreenBitsPerPixel = SDL_BITSPERPIXEL(mode.format);
+}
+
+// Goes on with SDL's X11 driver when the one in use cannot draw; Why is SDL's word on it.
+void UseX11Instead(const std::string& Why)
+{
+    std::fprintf(stderr, "%s: the %s video driver cannot draw here (%s); using X11\n", Application->Title.c_str(),
+                 SDL_GetCurrentVideoDriver(), Why.c_str());
+    std::fflush(stderr);
+    SDL_VideoQuit();
+    if (SDL_VideoInit("x11") != 0)
+        throw EWin32Error(
+            Format("The Wayland video driver cannot draw here (%s), and SDL_VideoInit(\"x11\") failed: %s", Why.c_str(),
+                   SDL_GetError()));
+    ReadScreenDepth();
+}
+
+} // namespace
+
 // --- TForm --------------------------------------------------------------------------
 
 TForm::TForm(TComponent* Owner)
@@ -144,6 +171,17 @@ void TForm::CreateWindow()
     FWindow->Window = SDL_CreateWindow(AnsiToUtf8(Caption).c_str(), Left, Top, FClientWidth, FClientHeight, flags);
     if (FWindow->Window == nullptr)
         RaiseSDL("SDL_CreateWindow");
+    // SDL's Wayland driver draws through a renderer, which a compositor without GL
+    // cannot give it; XWayland then draws what the driver cannot.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && SDL_GetWindowSurface(FWindow->Window) == nullptr) {
+        const std::string why = Format("SDL_GetWindowSurface failed: %s", SDL_GetError());
+        SDL_DestroyWindow(FWindow->Window);
+        FWindow->Window = nullptr;
+        UseX11Instead(why);
+        FWindow->Window = SDL_CreateWindow(AnsiToUtf8(Caption).c_str(), Left, Top, FClientWidth, FClientHeight, flags);
+        if (FWindow->Window == nullptr)
+            RaiseSDL("SDL_CreateWindow");
+    }
     SetIcon();
     FWindow->X = TXDisplay::Of(FWindow->Window);
     FWindow->Reach = PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
@@ -359,9 +397,7 @@ void TApplication::Initialize()
         ReportFatal(Format("SDL_RegisterEvents failed: %s", SDL_GetError()));
         return;
     }
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
-        ScreenBitsPerPixel = SDL_BITSPERPIXEL(mode.format);
+    ReadScreenDepth();
 }
 
 void TApplication::AfterConstruction(TForm* Form)
