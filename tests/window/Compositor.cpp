@@ -134,9 +134,11 @@ Compositor::Compositor()
         return;
     if (!WaitUntilUp()) {
         ADD_FAILURE() << "sway did not come up; its messages:\n" << Log();
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-        FPid = -1;
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
         return;
     }
     std::printf("[ compositor ] IPC answering %.0f ms, Xwayland answering %.0f ms after sway's start\n", FIpcMs,
@@ -167,6 +169,7 @@ void Compositor::BecomeUser() const
         _exit(126);
 }
 
+// The test's Xvfb runs without authorization, so the compositor's user can reach it.
 bool Compositor::Launch()
 {
     const std::string display = DisplayString(XvfbEnvironment::X());
@@ -197,7 +200,12 @@ bool Compositor::Launch()
 bool Compositor::WaitUntilUp()
 {
     const auto start = std::chrono::steady_clock::now();
-    auto alive = [&] { return waitpid(FPid, nullptr, WNOHANG) == 0; };
+    // Once it has ended and been reaped its number may be anyone's: forget it.
+    auto alive = [&] {
+        if (FPid > 0 && waitpid(FPid, nullptr, WNOHANG) != 0)
+            FPid = -1;
+        return FPid > 0;
+    };
     // The IPC socket appears in the runtime folder; it is up once it answers.
     const bool ipc = Eventually(Patience, [&] {
         std::error_code error;
@@ -223,9 +231,9 @@ bool Compositor::WaitUntilUp()
     if (!Eventually(Patience, [&] { return XwaylandAnswers() || !alive(); }) || !alive())
         return false;
     FXwaylandMs = MsSince(start);
-    FOutput = FindOutput(1920, 1080);
-    EXPECT_NE(FOutput, 0u) << "no 1920 x 1080 output window at the screen's origin";
-    return FOutput != 0;
+    const bool output = Eventually(Patience, [&] { return (FOutput = FindOutput(1920, 1080)) != 0; });
+    EXPECT_TRUE(output) << "no 1920 x 1080 output window at the screen's origin";
+    return output;
 }
 
 // Xwayland lets in only the user it runs as: the question is asked as that user.
