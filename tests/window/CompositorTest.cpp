@@ -87,7 +87,7 @@ bool CoreShown(const Screenshot& Shot, int Px, int Py)
 } // namespace
 
 // Xwayland knows no pointer position until the pointer enters one of its windows; a
-// position it makes up must not stamp the brush.
+// position it makes up must not stamp the brush: every pixel stays the first tick.
 TEST_F(CompositorTest, BeforeThePointerComesNoBrushIsStamped)
 {
     Area at;
@@ -99,7 +99,7 @@ TEST_F(CompositorTest, BeforeThePointerComesNoBrushIsStamped)
     // Nothing to wait for: the program must stay as it is, so give it a few looks.
     for (int look = 0; look < 5; ++look) {
         std::string difference;
-        ASSERT_TRUE(FadedBack(sway->Capture(at), &difference)) << "look " << look << ": " << difference;
+        ASSERT_TRUE(ShowsFirstTick(sway->Capture(at), &difference)) << "look " << look << ": " << difference;
         SleepMs(300);
     }
     PressF12(program->Pid());
