@@ -1,13 +1,11 @@
-// The window's stored settings, its construction from them, and the caption's code
-// page: the part of the window half that needs no windowing system.
-#include "Forms.h"
+#include "FormProperties.h"
 
-#include "FormReader.h"
+TCustomForm::TCustomForm(TComponent* Owner)
+    : TComponent(Owner)
+{
+}
 
-#include <cctype>
-#include <iconv.h>
-
-void TForm::ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root)
+void TCustomForm::ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root)
 {
     auto integer = [&]() {
         if (Value.Type != TValue::Kind::Integer)
@@ -78,56 +76,4 @@ void TForm::ReadProperty(const std::string& Property, const TValue& Value, TComp
         OnKeyUp = BindEvent<TKeyEvent>(Property, Value, Root);
     else
         TComponent::ReadProperty(Property, Value, Root);
-}
-
-void TForm::DoCreate()
-{
-    if (!OnCreate)
-        return;
-    try {
-        OnCreate(this);
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
-    }
-}
-
-bool TApplication::ConstructForm(TForm* Form)
-{
-    try {
-        std::string resource = Form->ClassName();
-        for (char& c : resource)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const TResource stream = FindResource(resource.c_str());
-        ReadComponentStream(*Form, stream.Data, stream.Size);
-        Form->CreateWindow();
-        return true;
-    } catch (const std::exception& e) {
-        delete Form;
-        ReportFatal(e.what());
-        return false;
-    }
-}
-
-std::string AnsiToUtf8(const std::string& Text)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP949");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return Text;
-    std::string in = Text, out(Text.size() * 3 + 4, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
-            break;
-        // An invalid byte: show it as '?' and go on after it.
-        *outPtr++ = '?';
-        --outLeft;
-        ++inPtr;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
 }

@@ -1,5 +1,6 @@
-// What the window half's files share: the SDL window behind a TForm, and SDL
-// failures as exceptions. Only the platform's own window code includes this.
+// What the window half's files share: the SDL window behind a TForm, the main window,
+// SDL failures as exceptions, SDL's events as calls on a form, and the window's canvas.
+// Only the platform's own window code includes this.
 #pragma once
 
 #include "Forms.h"
@@ -30,6 +31,15 @@ struct TForm::TWindow {
             SDL_DestroyWindow(Window);
     }
 };
+
+// ScreenBitsPerPixel from the display windows open on.
+void ReadScreenDepth();
+
+// The application's main window, once made; null before and after.
+extern TForm* MainForm;
+
+// Turns one SDL event into the call on Form that it stands for (FormEvents.cpp).
+void TranslateEvent(const SDL_Event& Event, TForm& Form);
 
 // The canvas that draws straight into a form's client area.
 std::unique_ptr<TCanvas> NewFormCanvas(TForm& Form);

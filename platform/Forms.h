@@ -1,15 +1,14 @@
 // Windows, the application object and the pointer: the window half of the platform.
-// Only Forms.cpp talks to SDL; this header names none of its types.
+// This header names no SDL type; the files behind it that do are Forms.cpp (the
+// window), Application.cpp (the loop), FormEvents.cpp (SDL's events as calls on a
+// form), FormCanvas.cpp (drawing), XDisplay.cpp (the X server), ErrorBox.cpp and
+// Signals.cpp.
 #pragma once
 
-#include "Classes.h"
-#include "Graphics.h"
+#include "FormProperties.h"
 
 #include <memory>
 #include <string>
-
-enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
-enum TPosition { poDesigned, poScreenCenter };
 
 // Pointer images over a window's client area.
 using TCursor = int;
@@ -21,25 +20,12 @@ constexpr Word VK_F1 = 112;
 constexpr Word VK_F4 = 115;
 constexpr Word VK_F12 = 123;
 
-class TForm : public TComponent {
+// A window made from its stored description (TCustomForm) on the display.
+class TForm : public TCustomForm {
 public:
     explicit TForm(TComponent* Owner);
     ~TForm() override;
 
-    // Stored settings.
-    std::string Caption; // as stored: code page 949 bytes
-    int Left = 0, Top = 0;
-    TColor Color = clBtnFace;
-    TBorderStyle BorderStyle = bsSizeable;
-    TPosition Position = poDesigned;
-    bool OldCreateOrder = false;
-
-    TNotifyEvent OnCreate, OnShow, OnDestroy;
-    TCloseEvent OnClose;
-    TKeyEvent OnKeyUp;
-
-    int ClientWidth() const { return FClientWidth; }
-    int ClientHeight() const { return FClientHeight; }
     void SetClientWidth(int Value);
     void SetClientHeight(int Value);
     // Outer size, frame included, as far as the window manager has told it.
@@ -57,7 +43,14 @@ public:
     // Raises OnClose and posts a quit request; the window stays until teardown.
     void Close();
 
-    void ReadProperty(const std::string& Property, const TValue& Value, TComponent& Root) override;
+    // What happened to the window, as the loop tells it (FormEvents.cpp).
+    void KeyDown(Word Key, TShiftState Shift);
+    void KeyUp(Word Key, TShiftState Shift);
+    // The window must be drawn again: its background now, the next draw whole.
+    void Paint();
+    // SDL's pointer position over the window is current (True: a motion or an entry)
+    // or stale (False: the window moved under a still pointer).
+    void PointerTracked(bool Current);
 
     struct TWindow;
 
@@ -65,17 +58,14 @@ private:
     friend class TApplication;
     friend class TFormCanvas;
     friend class TMouse;
-    friend struct TFormAccess;
     void CreateWindow();
     void SetIcon();
     void Show();
     void Centre(int Top, int LeftFrame, int Bottom, int RightFrame);
-    void WaitForFrame(struct SDL_Window* Window, int* Top, int* Left, int* Bottom, int* Right);
-    void Paint();
-    void KeyUp(Word Key, TShiftState Shift);
+    void WaitForFrame(int* Top, int* Left, int* Bottom, int* Right);
+    // Raises OnCreate; a failure in it is shown in an error box.
     void DoCreate();
 
-    int FClientWidth = 0, FClientHeight = 0;
     TCursor FCursor = crDefault;
     bool FShown = false;
     bool FRepaintPending = true;
@@ -162,7 +152,3 @@ void StartPlatform(int argc, char** argv);
 // The usable area of the display windows open on (the first, where they are centred):
 // the screen less the desktop's panels and docks. Raises EWin32Error when SDL cannot tell.
 TRect ScreenWorkArea();
-
-// Code page 949 text (the stored captions) as UTF-8; bytes that do not convert are
-// replaced by '?'.
-std::string AnsiToUtf8(const std::string& Text);

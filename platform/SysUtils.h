@@ -11,6 +11,10 @@ using Byte = std::uint8_t;
 // Formats like printf; used for every message that carries a value.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Code page 949 text (the stored captions) as UTF-8; bytes that do not convert are
+// replaced by '?'.
+std::string AnsiToUtf8(const std::string& Text);
+
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message)

@@ -1,0 +1,262 @@
+// The application object: the display, the main window's construction from its stored
+// description, the event loop, error boxes and teardown; and the pointer.
+#include "Forms.h"
+
+#include "ErrorBox.h"
+#include "ExtCtrls.h"
+#include "FormReader.h"
+#include "FormWindow.h"
+#include "Signals.h"
+
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+
+TApplication* Application = nullptr;
+TMouse* Mouse = nullptr;
+
+namespace {
+
+std::uint32_t QuitRequestEvent = 0;
+
+} // namespace
+
+// --- TApplication -------------------------------------------------------------------
+
+TApplication::TApplication()
+    : TComponent(nullptr)
+{
+}
+
+TApplication::~TApplication()
+{
+    if (FDisplayOpen) {
+        SetSignalQueue(false);
+        SDL_Quit();
+    }
+}
+
+void TApplication::Initialize()
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SIGINT, SIGTERM and SIGHUP are taken alike by the platform's own signal thread.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop program needs a desktop: without one SDL would fall back to drawing
+    // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    InstallXErrorHandlers(Title);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
+        return;
+    }
+    FDisplayOpen = true;
+    SetSignalQueue(true);
+    QuitRequestEvent = SDL_RegisterEvents(1);
+    if (QuitRequestEvent == static_cast<std::uint32_t>(-1)) {
+        ReportFatal(Format("SDL_RegisterEvents failed: %s", SDL_GetError()));
+        return;
+    }
+    ReadScreenDepth();
+}
+
+void TApplication::AfterConstruction(TForm* Form)
+{
+    if (FMainForm == nullptr) {
+        FMainForm = Form;
+        MainForm = Form;
+    }
+    Form->DoCreate();
+}
+
+void TApplication::ReportFatal(const std::string& Message)
+{
+    FFailed = true;
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
+    std::fflush(stderr);
+    if (FDisplayOpen)
+        ShowBox(Message);
+}
+
+void TApplication::ShowBox(const std::string& Message)
+{
+    std::string error;
+    if (!ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, Message, &error))
+        std::fprintf(stderr, "%s: the error box could not be shown: %s\n", Title.c_str(), error.c_str());
+}
+
+void TApplication::Abandon(const std::string& Message, int ExitCode)
+{
+    ReportFatal(Message);
+    FExitCode = ExitCode;
+}
+
+void TApplication::ShowException(const std::exception& E)
+{
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), E.what());
+    std::fflush(stderr);
+    if (FInErrorBox || !FDisplayOpen)
+        return;
+    FInErrorBox = true;
+    ShowBox(E.what());
+    FInErrorBox = false;
+}
+
+void TApplication::PostQuit()
+{
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = QuitRequestEvent;
+    if (SDL_PushEvent(&ev) < 0) {
+        // The queue refused it; end the loop directly rather than lose the close.
+        FTerminated = true;
+    }
+}
+
+// Reaches the form's own handlers for the loop below.
+
+bool TApplication::ConstructForm(TForm* Form)
+{
+    try {
+        std::string resource = Form->ClassName();
+        for (char& c : resource)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const TResource stream = FindResource(resource.c_str());
+        ReadComponentStream(*Form, stream.Data, stream.Size);
+        Form->CreateWindow();
+        return true;
+    } catch (const std::exception& e) {
+        delete Form;
+        ReportFatal(e.what());
+        return false;
+    }
+}
+
+void TApplication::Run()
+{
+    if (FFailed || FMainForm == nullptr)
+        return;
+    // Ended by a signal before it showed (say while a box was up): the close path
+    // without showing the window.
+    if (EndingSignalArrived()) {
+        FMainForm->Close();
+        return;
+    }
+    try {
+        FMainForm->Show();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    while (!FTerminated)
+        Dispatch();
+}
+
+namespace {
+
+// Motion anywhere on the screen matters only while the timer rests; awake, the ticks
+// read the pointer anyway, and each raw event would only be one more wake-up.
+void WatchMotionWhileResting(TForm::TWindow& Window, bool Resting)
+{
+    if (Window.X && Window.WatchingMotion != Resting) {
+        Window.X->WatchMotion(Resting);
+        Window.WatchingMotion = Resting;
+    }
+}
+
+} // namespace
+
+void TApplication::Dispatch()
+{
+    try {
+        // Everything that waits goes first; a tick comes only when nothing else does.
+        // One wait a turn: each look at the queue costs the X connection a read.
+        std::uint64_t due = 0;
+        TTimer* timer = TTimer::NextDue(SDL_GetTicks64(), &due);
+        const std::uint64_t now = SDL_GetTicks64();
+        const int wait = timer == nullptr ? -1 : due > now ? static_cast<int>(due - now) : 0;
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, wait)) {
+            // Any event may give a resting timer work: the pointer moved or entered,
+            // the window moved or must be drawn again.
+            TTimer::WakeAll(SDL_GetTicks64());
+            if (ev.type == QuitRequestEvent)
+                FTerminated = true;
+            else
+                TranslateEvent(ev, *FMainForm);
+            return;
+        }
+        const std::uint64_t after = SDL_GetTicks64();
+        if (timer && due <= after) {
+            timer->Dispatched(after);
+            timer->OnTimer(timer);
+            WatchMotionWhileResting(*FMainForm->FWindow, timer->Resting());
+        }
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+int TApplication::Finish()
+{
+    const int code = FFailed ? FExitCode : 0;
+    if (FMainForm) {
+        TForm* form = FMainForm;
+        FMainForm = nullptr;
+        if (form->OnDestroy) {
+            try {
+                form->OnDestroy(form);
+            } catch (const std::exception& e) {
+                ShowException(e);
+            }
+        }
+        delete form;
+    }
+    if (FDisplayOpen) {
+        SetSignalQueue(false);
+        SDL_Quit();
+        FDisplayOpen = false;
+    }
+    return code;
+}
+
+// --- the pointer --------------------------------------------------------------------
+
+TPoint TMouse::CursorPos() const
+{
+    if (MainForm == nullptr || MainForm->FWindow == nullptr)
+        return PointerPosition(nullptr, nullptr, prScreen, false);
+    const TForm::TWindow& window = *MainForm->FWindow;
+    return PointerPosition(window.X.get(), window.Window, window.Reach, window.PointerTracked);
+}
+
+// --- start-up -----------------------------------------------------------------------
+
+void StartPlatform(int argc, char** argv)
+{
+    // Both before any thread starts: the box process is a plain fork, and the signals
+    // are blocked in every thread that follows.
+    StartErrorBoxes();
+    WatchEndingSignals();
+
+    // Window titles go to X as text of the locale: make it UTF-8 whatever the
+    // environment says, keeping the user's language where it already is UTF-8.
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+
+    Application = new TApplication();
+    Mouse = new TMouse();
+    std::string title = argc > 0 && argv[0] ? argv[0] : "reveal";
+    const size_t slash = title.rfind('/');
+    if (slash != std::string::npos)
+        title.erase(0, slash + 1);
+    const size_t dot = title.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        title.erase(dot);
+    Application->Title = title;
+    RegisterExtCtrlsClasses();
+}
