@@ -53,13 +53,12 @@ TShiftState ShiftState(Uint16 mod)
     return s;
 }
 
-// What the loop does with one event, for the main window.
-
 } // namespace
 
 void TranslateEvent(const SDL_Event& Event, TForm& Form)
 {
     const SDL_Event& ev = Event;
+    // Events of no concern to a window (SDL's own, the platform's quit request) pass.
     switch (ev.type) {
     case SDL_KEYDOWN: Form.KeyDown(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
     case SDL_KEYUP: Form.KeyUp(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
