@@ -220,6 +220,7 @@ int TApplication::Finish()
         SDL_Quit();
         FDisplayOpen = false;
     }
+    StopWatchingSignals();
     return code;
 }
 

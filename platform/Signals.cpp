@@ -15,6 +15,9 @@
 namespace {
 
 std::atomic<bool> Arrived{false};
+std::atomic<bool> Stopping{false};
+pthread_t Taker;
+bool Taking = false;
 std::mutex QueueLock;
 bool QueueUp = false;
 
@@ -46,6 +49,8 @@ void* TakeSignals(void*)
         int signal = 0;
         if (sigwait(&set, &signal) != 0)
             continue;
+        if (Stopping)
+            break;
         Arrived = true;
         CloseErrorBoxes();
         PostQuit();
@@ -60,11 +65,20 @@ void WatchEndingSignals()
     const sigset_t set = EndingSignals();
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return;
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, TakeSignals, nullptr) == 0)
-        pthread_detach(thread);
-    else
+    Taking = pthread_create(&Taker, nullptr, TakeSignals, nullptr) == 0;
+    if (!Taking)
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void StopWatchingSignals()
+{
+    if (!Taking)
+        return;
+    Stopping = true;
+    // The thread takes this one as any other, sees it is to stop, and ends.
+    pthread_kill(Taker, SIGHUP);
+    pthread_join(Taker, nullptr);
+    Taking = false;
 }
 
 bool EndingSignalArrived()

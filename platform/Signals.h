@@ -7,6 +7,10 @@
 // starts the thread that takes them. Call before any other thread starts.
 void WatchEndingSignals();
 
+// Ends that thread, at teardown; the signals stay blocked, so one that comes after
+// changes nothing.
+void StopWatchingSignals();
+
 // Whether one of them has come.
 bool EndingSignalArrived();
 
