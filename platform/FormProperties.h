@@ -1,5 +1,5 @@
-// A window's stored settings and their reading from its description: the part of a
-// window that needs no windowing system. TForm (Forms.h) adds the window itself.
+// A window's stored settings and their reading from its description: all of a window
+// that needs no windowing system. TForm (Forms.h) adds the window itself.
 #pragma once
 
 #include "Classes.h"

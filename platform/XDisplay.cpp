@@ -17,6 +17,7 @@
 namespace {
 
 XErrorHandler PreviousXErrorHandler = nullptr;
+// What the message starts with when the display goes away.
 std::string Title = "reveal";
 // While set, errors are counted here instead of handled: a request that a server may
 // refuse is tried without ending the program.
@@ -51,7 +52,7 @@ int XConnectionLost(Display*)
 struct TXDisplay::TState {
     Display* X = nullptr;
     int XIOpcode = -1; // XInput2's, once raw motion can be asked for
-    int XIEvents = -1; // XInput2's, for telling its events; SDL may take motion through it
+    int XIEvents = -1; // XInput2's, to tell its events: SDL may take motion through it
     unsigned char Selected[XIMaskLen(XI_LASTEVENT)] = {};
     bool PointerSeen = false;
 };

@@ -18,9 +18,9 @@ enum TPointerReach {
     prWindow, // only while it is over our window: XWayland, SDL's Wayland driver
 };
 
-// Decides the reach from SDL's video driver and whether the X server is XWayland. Override, when set, decides instead:
-// "screen" or "window" (the environment's REVEAL_POINTER_REACH, for tests); any other value is refused with
-// EConvertError.
+// Decides the reach from SDL's video driver and whether the X server is XWayland.
+// Override, when set, decides instead: "screen" or "window" (the environment's
+// REVEAL_POINTER_REACH, for tests); any other value is refused with EConvertError.
 inline TPointerReach PointerReach(const char* VideoDriver, bool XWayland, const char* Override)
 {
     if (Override != nullptr && *Override != '\0') {
