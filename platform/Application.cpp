@@ -85,8 +85,12 @@ void TApplication::ReportFatal(const std::string& Message)
 void TApplication::ShowBox(const std::string& Message)
 {
     std::string error;
-    if (!ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, Message, &error))
-        std::fprintf(stderr, "%s: the error box could not be shown: %s\n", Title.c_str(), error.c_str());
+    if (ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, Message, &error))
+        return;
+    // Without the box process the box is shown here, where a signal cannot close it.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Message.c_str(), nullptr) != 0)
+        std::fprintf(stderr, "%s: the error box could not be shown: %s; %s\n", Title.c_str(), error.c_str(),
+                     SDL_GetError());
 }
 
 void TApplication::Abandon(const std::string& Message, int ExitCode)
