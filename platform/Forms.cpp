@@ -67,7 +67,10 @@ void TForm::CreateWindow()
     // SDL's Wayland driver draws through a renderer, which a compositor without GL
     // cannot give it; XWayland then draws what the driver cannot.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && SDL_GetWindowSurface(FWindow->Window) == nullptr) {
-        const std::string why = Format("SDL_GetWindowSurface failed: %s", SDL_GetError());
+        // SDL may leave no words on it here (the window is not shown yet).
+        const char* error = SDL_GetError();
+        const std::string why = *error != '\0' ? Format("SDL_GetWindowSurface failed: %s", error)
+                                                : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
         SDL_DestroyWindow(FWindow->Window);
         FWindow->Window = nullptr;
         UseX11Instead(why);

@@ -30,7 +30,8 @@ inline long ProcWakeUps(const std::string& Pid)
     return total;
 }
 
-// The CPU time the process has used so far, user and system, all threads, in ms.
+// The CPU time the process has used so far, user and system, in ms, counted in clock
+// ticks: coarse, but it keeps the time of threads that have already ended.
 inline double ProcCpuMs(const std::string& Pid)
 {
     std::ifstream stat("/proc/" + Pid + "/stat");
@@ -48,4 +49,20 @@ inline double ProcCpuMs(const std::string& Pid)
             system = std::stol(field);
     }
     return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The scheduler's own count of the time the process ran, in seconds, over all its
+// threads: precise even for a process that wakes 100 times a second, which
+// tick-sampled figures are not.
+inline double ProcCpuSeconds(const std::string& Pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + Pid + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        schedstat >> ns;
+        total += ns;
+    }
+    return total / 1e9;
 }

@@ -42,7 +42,11 @@ struct WindowTest : ::testing::Test {
     // True when every pixel of the window is the first-tick blend of A and B.
     static bool ShowsFirstTick(Window W, std::string* FirstDifference, const Picture& a = A(), const Picture& b = B())
     {
-        const Screenshot shot = Capture(W);
+        return ShowsFirstTick(Capture(W), FirstDifference, a, b);
+    }
+    static bool ShowsFirstTick(const Screenshot& shot, std::string* FirstDifference, const Picture& a = A(),
+                               const Picture& b = B())
+    {
         if (shot.width != a.width || shot.height != a.height) {
             *FirstDifference = "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
             return false;
@@ -54,6 +58,29 @@ struct WindowTest : ::testing::Test {
                     std::ostringstream s;
                     s << "pixel " << x << "," << y << " is " << shot.At(x, y) << ", want " << want;
                     *FirstDifference = s.str();
+                    return false;
+                }
+            }
+        return true;
+    }
+
+    // Whether every pixel shows A with at most a trace of B (weight 1 to 10): what is
+    // left once the brush has gone and the masks have faded.
+    static bool FadedBack(const Screenshot& shot, std::string* Difference)
+    {
+        if (shot.width != PictureW || shot.height != PictureH) {
+            *Difference = "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+            return false;
+        }
+        for (int y = 0; y < PictureH; ++y)
+            for (int x = 0; x < PictureW; ++x) {
+                bool faded = false;
+                for (int m = 1; m <= 10 && !faded; ++m)
+                    faded = shot.At(x, y) == Blend(A().At(x, y), B().At(x, y), m);
+                if (!faded) {
+                    std::ostringstream s;
+                    s << "pixel " << x << "," << y << " is " << shot.At(x, y);
+                    *Difference = s.str();
                     return false;
                 }
             }

@@ -53,29 +53,6 @@ struct RestingPointer : WindowTest, ::testing::WithParamInterface<Resting> { };
 
 } // namespace
 
-namespace {
-
-// Whether every pixel shows A with at most a trace of B (weight 1 to 10): what is left
-// once the brush has gone and the masks have faded.
-bool FadedBack(const Screenshot& shot, std::string* Difference)
-{
-    for (int y = 0; y < PictureH; ++y)
-        for (int x = 0; x < PictureW; ++x) {
-            bool faded = false;
-            for (int m = 1; m <= 10 && !faded; ++m)
-                faded = shot.At(x, y) == Blend(WindowTest::A().At(x, y), WindowTest::B().At(x, y), m);
-            if (!faded) {
-                std::ostringstream s;
-                s << "pixel " << x << "," << y << " is " << shot.At(x, y);
-                *Difference = s.str();
-                return false;
-            }
-        }
-    return true;
-}
-
-} // namespace
-
 // With the pointer at rest, the core shows B at full weight and everything the brush
 // never touched shows the first tick; after the pointer leaves, every pixel fades back
 // to A with at most a trace of B. A pointer moved outside the window may be noticed
@@ -513,20 +490,9 @@ TEST_F(WindowTest, DISABLED_RecordSweep)
 
 namespace {
 
-// The scheduler's own count of the time the process ran, in nanoseconds: precise even
-// for a process that wakes 100 times a second, which tick-sampled figures are not.
 double CpuSeconds(pid_t pid)
 {
-    double total = 0;
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double ns = 0;
-        schedstat >> ns;
-        total += ns;
-    }
-    return total / 1e9;
+    return ProcCpuSeconds(std::to_string(pid));
 }
 
 // CPU (% of one core) and wake-ups a second over Seconds.

@@ -193,7 +193,13 @@ Program::Program(const std::string& path, const std::vector<std::string>& args)
     Start(path, args, true);
 }
 
-void Program::Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay)
+Program::Program(const std::string& path, const std::vector<std::string>& args, const std::function<void()>& Prepare)
+{
+    Start(path, args, true, Prepare);
+}
+
+void Program::Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay,
+                    const std::function<void()>& Prepare)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -208,6 +214,8 @@ void Program::Start(const std::string& path, const std::vector<std::string>& arg
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
+        if (Prepare)
+            Prepare();
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));

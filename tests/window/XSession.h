@@ -7,7 +7,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -58,6 +60,9 @@ public:
     explicit Program(const std::string& path, bool withDisplay = true);
     // With these arguments on its command line.
     Program(const std::string& path, const std::vector<std::string>& args);
+    // Prepare runs in the new process just before the program does: to set its
+    // environment or the user it runs as.
+    Program(const std::string& path, const std::vector<std::string>& args, const std::function<void()>& Prepare);
     ~Program();
     pid_t Pid() const { return FPid; }
     // Waits up to Ms for the process to end; true with its exit code.
@@ -68,7 +73,8 @@ public:
     Window FindWindow(int Ms, Display* On = nullptr);
 
 private:
-    void Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay);
+    void Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay,
+               const std::function<void()>& Prepare = nullptr);
     pid_t FPid = -1;
     int FStderr = -1;
     std::string FErr;
@@ -127,16 +133,19 @@ int IconSize(Window W);
 // take seconds (openbox builds the font cache). A passing test never waits it out.
 constexpr int Patience = 60000;
 
-// Polls Check every 20 ms for up to Ms; true once it holds.
+// Polls Check every 20 ms for up to Ms of the clock (a slow check counts too); true
+// once it holds.
 template <class F> bool Eventually(int Ms, F Check);
 void SleepMs(int Ms);
 
 template <class F> bool Eventually(int Ms, F Check)
 {
-    for (int waited = 0; waited <= Ms; waited += 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    for (;;) {
         if (Check())
             return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         SleepMs(20);
     }
-    return false;
 }
