@@ -224,26 +224,35 @@ TEST_F(CompositorTest, SignalsEndTheWindowAsAClose)
     }
 }
 
-// An error box up for a file fault ends with the fault's status when signalled, and
-// the box goes with it. With no zenity installed, SDL shows its own X11 box under
-// Xwayland even when asked for its Wayland driver.
-TEST_F(CompositorTest, AFileFaultsBoxEndsWithTwoOnSigterm)
+// An error box ends with the status it would have led to when signalled (2 for a file
+// fault, 1 for a set-up failure), and the box goes with it. With no zenity installed,
+// SDL shows its own X11 box under Xwayland even when asked for its Wayland driver.
+TEST_F(CompositorTest, ASignalClosesAnErrorBoxWithItsStatus)
 {
-    for (const char* driver : {"", "wayland"}) {
-        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
+    struct Box {
+        const char* what;
+        std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> env;
-        if (*driver)
-            env.emplace_back("SDL_VIDEODRIVER", driver);
-        auto program = sway->Start(REVEAL_EXE, {README_FILE, PICTURE_B}, env);
+        const char* said;
+        int signal, status;
+    };
+    const char* const fault = "README.md: not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file";
+    const Box boxes[] = {
+        {"file fault", {README_FILE, PICTURE_B}, {}, fault, SIGTERM, 2},
+        {"file fault, Wayland driver", {README_FILE, PICTURE_B}, {{"SDL_VIDEODRIVER", "wayland"}}, fault, SIGTERM, 2},
+        {"set-up failure", {}, {{"REVEAL_POINTER_REACH", "everywhere"}}, "REVEAL_POINTER_REACH", SIGHUP, 1},
+    };
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.what);
+        auto program = sway->Start(REVEAL_EXE, box.args, box.env);
         std::vector<View> views;
         ASSERT_TRUE(Eventually(Patience, [&] { return !(views = sway->Views()).empty(); }))
             << "no box; stderr: " << program->Stderr();
         EXPECT_EQ(views[0].name, "reveal");
-        EXPECT_TRUE(Eventually(Patience, [&] {
-            return program->Stderr().find("README.md: not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file") != std::string::npos;
-        })) << program->Stderr();
-        kill(program->Pid(), SIGTERM);
-        ExpectExit(*program, "SIGTERM", 2);
+        EXPECT_TRUE(Eventually(Patience, [&] { return program->Stderr().find(box.said) != std::string::npos; }))
+            << program->Stderr();
+        kill(program->Pid(), box.signal);
+        ExpectExit(*program, strsignal(box.signal), box.status);
         EXPECT_TRUE(Eventually(Patience, [&] { return sway->Views().empty(); })) << "the box stayed";
     }
 }
