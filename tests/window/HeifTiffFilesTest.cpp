@@ -143,17 +143,7 @@ const std::string OverTheLimit =
 TEST_P(FormatFileFault, IsRefusedNamingTheFileWithoutAWindow)
 {
     const FormatFault& f = GetParam();
-    MovePointer(0, 0);
-    Program program(REVEAL_EXE, {f.file, f.file});
-    const Window box = FindWindowByName("reveal", Patience);
-    ASSERT_NE(box, 0u) << program.Stderr();
-    EXPECT_TRUE(Eventually(Patience, [&] { return program.Stderr().find('\n') != std::string::npos; }));
-    EXPECT_EQ(program.Stderr(), "reveal: " + f.file + ": " + f.message + "\n");
-    EXPECT_EQ(program.FindWindow(200), 0u);
-    Xdotool("key --window " + std::to_string(box) + " Return");
-    int code = -1;
-    ASSERT_TRUE(program.WaitExit(Patience, &code)) << program.Stderr();
-    EXPECT_EQ(code, 2);
+    ExpectRefused(f.file, f.file, f.file + ": " + f.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -137,20 +137,7 @@ std::vector<Fault> Faults()
 TEST_P(WebPJxlFault, IsRefusedNamingTheFileWithoutAWindow)
 {
     const Fault& f = GetParam();
-    MovePointer(0, 0);
-    Program program(REVEAL_EXE, {PICTURE_A, f.path});
-    const Window box = FindWindowByName("reveal", Patience);
-    ASSERT_NE(box, 0u) << program.Stderr();
-    const std::string want = "reveal: " + f.path + ": " + f.message + "\n";
-    EXPECT_TRUE(Eventually(Patience, [&] {
-        const std::string err = program.Stderr();
-        return err.size() >= want.size() && err.compare(err.size() - want.size(), want.size(), want) == 0;
-    })) << program.Stderr();
-    EXPECT_EQ(program.FindWindow(200), 0u);
-    Xdotool("key --window " + std::to_string(box) + " Return");
-    int code = -1;
-    ASSERT_TRUE(program.WaitExit(Patience, &code)) << program.Stderr();
-    EXPECT_EQ(code, 2);
+    ExpectRefused(PICTURE_A, f.path, f.path + ": " + f.message, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WebPJxlFault, ::testing::ValuesIn(Faults()),

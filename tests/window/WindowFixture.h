@@ -39,6 +39,29 @@ struct WindowTest : ::testing::Test {
         EXPECT_EQ(code, 0) << program.Stderr();
     }
 
+    // Runs the program with A and B, which it must refuse: an error box and never a main
+    // window, "reveal: " + Message as stderr's one line (or as its last, when a library
+    // may print its own diagnostics first), and status 2 once the box is dismissed.
+    static void ExpectRefused(const std::string& a, const std::string& b, const std::string& Message,
+                              bool OneLine = true)
+    {
+        MovePointer(0, 0);
+        Program program(REVEAL_EXE, {a, b});
+        const Window box = FindWindowByName("reveal", Patience);
+        ASSERT_NE(box, 0u) << program.Stderr();
+        const std::string want = "reveal: " + Message + "\n";
+        EXPECT_TRUE(Eventually(Patience, [&] {
+            const std::string err = program.Stderr();
+            return OneLine ? err == want
+                           : err.size() >= want.size() && err.compare(err.size() - want.size(), want.size(), want) == 0;
+        })) << program.Stderr();
+        EXPECT_EQ(program.FindWindow(200), 0u);
+        Xdotool("key --window " + std::to_string(box) + " Return");
+        int code = -1;
+        ASSERT_TRUE(program.WaitExit(Patience, &code)) << program.Stderr();
+        EXPECT_EQ(code, 2);
+    }
+
     // True when every pixel of the window is the first-tick blend of A and B.
     static bool ShowsFirstTick(Window W, std::string* FirstDifference, const Picture& a = A(), const Picture& b = B())
     {
