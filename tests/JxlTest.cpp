@@ -13,18 +13,6 @@ struct TOpenJxl : TJxlImage {
     using TJxlImage::Decode;
 };
 
-// Width x Height of Channels (1 grey, 3 RGB, 4 RGBA), each pixel a different mix.
-std::vector<std::uint8_t> Pattern(int Width, int Height, int Channels, int Seed = 0)
-{
-    std::vector<std::uint8_t> p;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            const std::uint8_t all[4] = {Byte(x * 17 + y + Seed), Byte(y * 23 + Seed), Byte(200 - x * 3 - y * 5),
-                                         Byte((x * 41 + y * 13) % 256)};
-            p.insert(p.end(), all, all + Channels);
-        }
-    return p;
-}
 
 struct TJxlFile {
     int Width = 1, Height = 1, Channels = 3;
@@ -113,15 +101,6 @@ std::vector<std::uint8_t> LibraryBgr(const std::vector<std::uint8_t>& Bytes, int
     return v;
 }
 
-std::vector<std::uint8_t> Bgr(const TBitmap& B)
-{
-    std::vector<std::uint8_t> v;
-    const int step = BytesPerPixel(B.PixelFormat());
-    for (int y = 0; y < B.Height(); ++y)
-        for (int x = 0; x < B.Width(); ++x)
-            v.insert(v.end(), B.ScanLine(y) + x * step, B.ScanLine(y) + x * step + 3);
-    return v;
-}
 
 std::unique_ptr<TBitmap> Decoded(const std::vector<std::uint8_t>& Bytes, TPictureScale Scale = {})
 {

@@ -112,6 +112,28 @@ std::unique_ptr<TBitmap> DecodeInProfile(const std::string& Path, const std::str
     return bitmap;
 }
 
+std::vector<std::uint8_t> Pattern(int Width, int Height, int Channels, int Seed)
+{
+    std::vector<std::uint8_t> p;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const std::uint8_t all[4] = {Byte(x * 17 + y + Seed), Byte(y * 23 + Seed), Byte(200 - x * 3 - y * 5),
+                                         Byte((x * 41 + y * 13) % 256)};
+            p.insert(p.end(), all, all + Channels);
+        }
+    return p;
+}
+
+std::vector<std::uint8_t> Bgr(const TBitmap& B)
+{
+    std::vector<std::uint8_t> v;
+    const int step = BytesPerPixel(B.PixelFormat());
+    for (int y = 0; y < B.Height(); ++y)
+        for (int x = 0; x < B.Width(); ++x)
+            v.insert(v.end(), B.ScanLine(y) + x * step, B.ScanLine(y) + x * step + 3);
+    return v;
+}
+
 int LargestDifference(const TBitmap& A, const TBitmap& B)
 {
     if (A.Width() != B.Width() || A.Height() != B.Height())

@@ -107,6 +107,13 @@ std::unique_ptr<TBitmap> DecodePictureFile(const std::string& Path);
 // of the ICC profile at ProfilePath: turned into sRGB as any tagged picture is.
 std::unique_ptr<TBitmap> DecodeInProfile(const std::string& Path, const std::string& ProfilePath);
 
+// Width x Height pixels of Channels bytes (1 grey, 3 RGB, 4 RGBA), each a different
+// mix; Seed shifts the mix, for a second picture.
+std::vector<std::uint8_t> Pattern(int Width, int Height, int Channels, int Seed = 0);
+
+// Blue, green, red of every pixel of a pf24bit or pf32bit bitmap, row by row.
+std::vector<std::uint8_t> Bgr(const TBitmap& B);
+
 // The largest difference of any colour of any pixel of two bitmaps (pf24bit or
 // pf32bit; byte 3 is not compared); -1 when their sizes differ.
 int LargestDifference(const TBitmap& A, const TBitmap& B);

@@ -23,18 +23,6 @@ std::vector<std::uint8_t> Owned(std::uint8_t* Bytes, size_t Size)
     return v;
 }
 
-// Width x Height, each pixel a different mix, Channels 3 (RGB) or 4 (RGBA).
-std::vector<std::uint8_t> Pattern(int Width, int Height, int Channels)
-{
-    std::vector<std::uint8_t> p;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            p.insert(p.end(), {Byte(x * 17 + y), Byte(y * 23), Byte(200 - x * 3 - y * 5)});
-            if (Channels == 4)
-                p.push_back(Byte((x * 41 + y * 13) % 256));
-        }
-    return p;
-}
 
 std::vector<std::uint8_t> EncodeLossless(int Width, int Height, const std::vector<std::uint8_t>& Rgba)
 {
@@ -96,16 +84,6 @@ std::unique_ptr<TBitmap> Decoded(const std::vector<std::uint8_t>& Bytes, TPictur
     return b;
 }
 
-// Blue, green, red of every pixel, whatever the pixel format.
-std::vector<std::uint8_t> Bgr(const TBitmap& B)
-{
-    std::vector<std::uint8_t> v;
-    const int step = BytesPerPixel(B.PixelFormat());
-    for (int y = 0; y < B.Height(); ++y)
-        for (int x = 0; x < B.Width(); ++x)
-            v.insert(v.end(), B.ScanLine(y) + x * step, B.ScanLine(y) + x * step + 3);
-    return v;
-}
 
 // libwebp's own decode of Bytes at Width x Height, blue, green, red.
 std::vector<std::uint8_t> LibraryBgr(const std::vector<std::uint8_t>& Bytes, int Width, int Height)
