@@ -133,7 +133,8 @@ Compositor::Compositor()
     if (FRuntime.empty() || FProgramRuntime.empty() || !Launch())
         return;
     if (!WaitUntilUp()) {
-        ADD_FAILURE() << "sway did not come up; its messages:\n" << Log();
+        ADD_FAILURE() << "sway did not come up" << (FEnded.empty() ? "" : " (" + FEnded + ")")
+                      << "; its messages:\n" << Log();
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -179,6 +180,9 @@ bool Compositor::Launch()
         dup2(log, 1);
         dup2(log, 2);
         BecomeUser();
+        // The test's own folder may be closed to the user (a checkout under /root).
+        if (chdir("/") != 0)
+            _exit(125);
         clearenv();
         setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
         setenv("HOME", FHome.c_str(), 1);
@@ -202,8 +206,12 @@ bool Compositor::WaitUntilUp()
     const auto start = std::chrono::steady_clock::now();
     // Once it has ended and been reaped its number may be anyone's: forget it.
     auto alive = [&] {
-        if (FPid > 0 && waitpid(FPid, nullptr, WNOHANG) != 0)
+        int status = 0;
+        if (FPid > 0 && waitpid(FPid, &status, WNOHANG) != 0) {
             FPid = -1;
+            FEnded = WIFEXITED(status) ? "sway exited with status " + std::to_string(WEXITSTATUS(status))
+                                       : "sway ended by signal " + std::to_string(WTERMSIG(status));
+        }
         return FPid > 0;
     };
     // The IPC socket appears in the runtime folder; it is up once it answers.
@@ -299,8 +307,13 @@ std::vector<View> Compositor::ViewsOf(pid_t Pid)
 std::unique_ptr<Program> Compositor::Start(const std::string& Exe, const std::vector<std::string>& Args,
                                            const std::vector<std::pair<std::string, std::string>>& Env)
 {
-    return std::make_unique<Program>(Exe, Args, [this, Env] {
+    std::vector<std::string> args;
+    for (const std::string& arg : Args)
+        args.push_back(Reachable(arg));
+    return std::make_unique<Program>(Reachable(Exe), args, [this, Env] {
         BecomeUser();
+        if (chdir("/") != 0)
+            _exit(125);
         clearenv();
         setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
         setenv("HOME", FHome.c_str(), 1);
@@ -312,6 +325,21 @@ std::unique_ptr<Program> Compositor::Start(const std::string& Exe, const std::ve
         for (const auto& [name, value] : Env)
             setenv(name.c_str(), value.c_str(), 1);
     });
+}
+
+// The user may not reach the build and source folders (a checkout under /root, which
+// only root may enter): a file is copied into the program's runtime folder, under its
+// own name, and owned by the user.
+std::string Compositor::Reachable(const std::string& Path) const
+{
+    std::error_code error;
+    if (geteuid() != 0 || !std::filesystem::is_regular_file(Path, error))
+        return Path;
+    const std::string copy = FProgramRuntime + "/" + std::filesystem::path(Path).filename().string();
+    std::filesystem::copy_file(Path, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chown(copy.c_str(), FUid, FGid) != 0)
+        ADD_FAILURE() << "cannot copy " << Path << " for " << User() << ": " << error.message();
+    return copy;
 }
 
 Screenshot Compositor::Capture(const Area& Where)

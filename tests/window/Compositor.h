@@ -69,11 +69,14 @@ private:
     bool WaitUntilUp();
     bool XwaylandAnswers();
     void BecomeUser() const;
+    std::string Reachable(const std::string& Path) const;
 
     pid_t FPid = -1;
     uid_t FUid = 0;
     gid_t FGid = 0;
     std::string FHome, FRuntime, FProgramRuntime, FConfig, FLog, FSocket, FWayland, FXwayland;
+    // How sway ended, when it ended before it came up.
+    std::string FEnded;
     Window FOutput = 0;
     double FIpcMs = -1, FXwaylandMs = -1;
 };
