@@ -49,6 +49,21 @@ std::string MakeFolder(uid_t Uid, gid_t Gid)
     return name;
 }
 
+// A root folder closed to other users (a bare chroot whose folder was made by mktemp)
+// keeps any other user from running anything at all. It is opened for passing through
+// (o+x, not reading), as the root folder of every installed system is, and said.
+void OpenRootForPassing()
+{
+    struct stat root;
+    if (stat("/", &root) != 0 || (root.st_mode & S_IXOTH) != 0)
+        return;
+    if (chmod("/", (root.st_mode & 07777) | S_IXOTH) != 0)
+        ADD_FAILURE() << "/ is closed to other users and cannot be opened: " << std::strerror(errno);
+    else
+        std::printf("[ compositor ] / was closed to other users (mode %o); opened for passing through\n",
+                    unsigned(root.st_mode & 07777));
+}
+
 // The user the compositor runs as: reveal-test under root, made when missing.
 bool FindUser(uid_t* Uid, gid_t* Gid, std::string* Home)
 {
@@ -70,6 +85,7 @@ bool FindUser(uid_t* Uid, gid_t* Gid, std::string* Home)
     *Uid = user->pw_uid;
     *Gid = user->pw_gid;
     *Home = "/";
+    OpenRootForPassing();
     return true;
 }
 
