@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XSession.h"
+#include "tests/ProcStatus.h"
 
 #include <memory>
 #include <sstream>
@@ -60,6 +61,18 @@ struct WindowTest : ::testing::Test {
         int code = -1;
         ASSERT_TRUE(program.WaitExit(Patience, &code)) << program.Stderr();
         EXPECT_EQ(code, 2);
+    }
+
+    // Asks, up to Patience, for a stretch of 5 s in which process Pid (all its threads)
+    // woke at most Most times; WakeUps is the count of the last stretch.
+    static bool ComesToRest(const std::string& Pid, long Most, long* WakeUps)
+    {
+        return Eventually(Patience, [&] {
+            const long before = ProcWakeUps(Pid);
+            SleepMs(5000);
+            *WakeUps = ProcWakeUps(Pid) - before;
+            return *WakeUps <= Most;
+        });
     }
 
     // True when every pixel of the window is the first-tick blend of A and B.

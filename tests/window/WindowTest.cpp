@@ -227,13 +227,7 @@ TEST_P(AtRest, SleepsAndWakesWhenThePointerMoves)
     MovePointer(ox + p.x, oy + p.y);
     const std::string pid = std::to_string(program->Pid());
     long wakeUps = -1;
-    EXPECT_TRUE(Eventually(Patience,
-                           [&] {
-                               const long before = ProcWakeUps(pid);
-                               SleepMs(5000);
-                               wakeUps = ProcWakeUps(pid) - before;
-                               return wakeUps < 50;
-                           }))
+    EXPECT_TRUE(ComesToRest(pid, 49, &wakeUps))
         << wakeUps << " wake-ups in the last 5 s";
 
     MovePointer(ox + 100, oy + 142);
@@ -320,13 +314,7 @@ TEST_F(WindowTest, WherePositionsOutsideAreUnknownAnEntryAloneStampsNothing)
     EXPECT_TRUE(Eventually(Patience, [&] { return FadedBack(Capture(w), &difference); })) << difference;
     const std::string pid = std::to_string(program.Pid());
     long wakeUps = -1;
-    EXPECT_TRUE(Eventually(Patience,
-                           [&] {
-                               const long before = ProcWakeUps(pid);
-                               SleepMs(5000);
-                               wakeUps = ProcWakeUps(pid) - before;
-                               return wakeUps <= 10;
-                           }))
+    EXPECT_TRUE(ComesToRest(pid, 10, &wakeUps))
         << wakeUps << " wake-ups in the last 5 s after leaving";
     std::printf("at rest after leaving: %ld wake-ups in 5 s\n", wakeUps);
     CloseWithF12(program, w);
