@@ -1,9 +1,9 @@
 // The main window.
 #pragma once
 
-#include "platform/ExtCtrls.h"
+#include "platform/core/ExtCtrls.h"
 #include "pictures/Scaling.h"
-#include "platform/Forms.h"
+#include "platform/window/Forms.h"
 #include "reveal/Reveal.h"
 
 class TForm1 : public TForm {
@@ -30,13 +30,6 @@ public:
     void BindField(const std::string& Field, TComponent* Component) override;
 
 private:
-    // Reads and decodes the two pictures named on the command line into the bitmaps,
-    // reduced together when the pair is larger than the screen; picture B of another
-    // size than A is scaled to cover A and cropped to it. A fault ends the program
-    // before its window shows; false then.
-    bool OpenPictureFiles();
-    void DecodePair(TPictureScale Scale, TPictureScale ScaleB, TPoint Frame, const std::string** File);
-
     TBitmap* BaseBitmap = nullptr;
     TBitmap* RevealBitmap = nullptr;
     TBitmap* ViewBitmap = nullptr;

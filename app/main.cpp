@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "Unit2.h"
 
-#include "pictures/PictureFormats.h"
+#include "pictures/FormatList.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // time, a branch on m = 0. The benchmark's baseline and the exactness test's reference.
 #pragma once
 
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 inline void LiteralTick(TPoint p, TBitmap& brush, TBitmap& base, TBitmap& reveal, TBitmap& view)
 {

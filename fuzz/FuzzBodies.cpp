@@ -7,8 +7,8 @@
 #include "pictures/PNG.h"
 #include "pictures/Tiff.h"
 #include "pictures/WebP.h"
-#include "platform/ExtCtrls.h"
-#include "platform/FormReader.h"
+#include "platform/core/ExtCtrls.h"
+#include "platform/core/FormReader.h"
 
 #include <memory>
 #include <vector>

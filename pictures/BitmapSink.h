@@ -12,7 +12,7 @@
 
 #include "ColourProfile.h"
 #include "Scaling.h"
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstdint>
 #include <memory>

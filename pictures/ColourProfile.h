@@ -10,7 +10,7 @@
 // some LUT profiles) keep their detail instead of being crushed or greyed.
 #pragma once
 
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstdint>
 #include <memory>

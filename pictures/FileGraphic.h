@@ -6,7 +6,7 @@
 
 #include "BitmapSink.h"
 #include "Scaling.h"
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 // A file that its format's library cannot read; the message is the library's.
 class EPictureData : public EInvalidGraphic {

@@ -1,6 +1,6 @@
 #include "HeifProfile.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

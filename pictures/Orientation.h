@@ -3,7 +3,7 @@
 // 5 to 8 turn it a quarter and swap its sides).
 #pragma once
 
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,5 @@
 #include "PictureFormats.h"
 
-#include "Heif.h"
-#include "JPEG.h"
-#include "Jxl.h"
-#include "PNG.h"
-#include "Tiff.h"
-#include "WebP.h"
-
 #include <cstring>
 #include <vector>
 
@@ -47,14 +40,4 @@ std::string PictureFormatNames()
         names += formats[i].Name;
     }
     return names;
-}
-
-void RegisterPictureClasses()
-{
-    RegisterJPEGImage();
-    RegisterPngImage();
-    RegisterWebPImage();
-    RegisterHeifImage();
-    RegisterTiffImage();
-    RegisterJxlImage();
 }

@@ -2,7 +2,7 @@
 // never by a file's name.
 #pragma once
 
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,3 @@ const TPictureFormat* FindPictureFormat(const std::uint8_t* Data, std::size_t Si
 
 // The registered names as a reader would list them: "JPEG or PNG", "JPEG, PNG or WebP".
 std::string PictureFormatNames();
-
-// Registers every picture class this program reads.
-void RegisterPictureClasses();

@@ -1,6 +1,6 @@
 #include "PictureLimits.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 void CheckPictureSize(int Width, int Height)
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Scaling.h"
-#include "platform/ExtCtrls.h"
+#include "platform/core/ExtCtrls.h"
 
 #include <cstdint>
 #include <exception>

@@ -2,7 +2,7 @@
 // one factor, the largest of 8/8, 7/8 ... 1/8 (then 1/16, 1/24 ...) that fits.
 #pragma once
 
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <vector>
 

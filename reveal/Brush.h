@@ -2,7 +2,7 @@
 // to the mask rises from nothing at the rim to a flat 85 in the core.
 #pragma once
 
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 constexpr int BrushRings = 351;
 

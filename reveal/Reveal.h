@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Kernels.h"
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <vector>
 

@@ -8,9 +8,10 @@
 #include "pictures/FileGraphic.h"
 #include "pictures/JPEG.h"
 #include "pictures/PNG.h"
+#include "pictures/FormatList.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
-#include "platform/ExtCtrls.h"
+#include "platform/core/ExtCtrls.h"
 
 #include <cmath>
 #include <cstring>

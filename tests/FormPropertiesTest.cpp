@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FormProperties.h"
+#include "platform/core/FormProperties.h"
 
 namespace {
 

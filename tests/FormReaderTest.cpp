@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "pictures/JPEG.h"
-#include "platform/ExtCtrls.h"
-#include "platform/FormReader.h"
+#include "platform/core/ExtCtrls.h"
+#include "platform/core/FormReader.h"
 #include "tools/formc/FormText.h"
 
 #include <map>

@@ -7,6 +7,7 @@
 #include "pictures/HeifProfile.h"
 #include "pictures/Orientation.h"
 #include "pictures/PNG.h"
+#include "pictures/FormatList.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
 

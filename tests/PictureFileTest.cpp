@@ -3,9 +3,10 @@
 // as it comes), and memory that cannot be had says so in words.
 #include "TestSupport.h"
 
+#include "pictures/FormatList.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
-#include "platform/ExtCtrls.h"
+#include "platform/core/ExtCtrls.h"
 
 #include <fcntl.h>
 #include <functional>

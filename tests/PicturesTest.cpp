@@ -5,6 +5,7 @@
 #include "pictures/JPEG.h"
 #include "pictures/Orientation.h"
 #include "pictures/PNG.h"
+#include "pictures/FormatList.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
 

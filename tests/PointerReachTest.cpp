@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/XDisplay.h"
+#include "platform/window/XDisplay.h"
 
 // Where positions outside the window cannot be known, the pointer counts as far away
 // once it leaves; the decision from the video driver, the X server and the override.

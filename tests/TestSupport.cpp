@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "pictures/ColourProfile.h"
+#include "pictures/FormatList.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
 

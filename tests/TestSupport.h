@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pictures/FileGraphic.h"
-#include "platform/Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstdint>
 #include <cstdio>

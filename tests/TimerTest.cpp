@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ExtCtrls.h"
+#include "platform/core/ExtCtrls.h"
 
 TEST(Timer, PeriodIsAtLeastTenMillisecondsAndLateExpiriesMerge)
 {

@@ -1,6 +1,6 @@
 #include "FormText.h"
 
-#include "platform/FormStream.h"
+#include "platform/core/FormStream.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Objects, components and the events that a stored window description binds by name.
 #pragma once
 
-#include "SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "FormReader.h"
+#include "platform/core/FormReader.h"
 
-#include "FormStream.h"
+#include "platform/core/FormStream.h"
 
 #include <cstring>
 #include <map>

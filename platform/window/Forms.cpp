@@ -1,7 +1,7 @@
-#include "Forms.h"
+#include "platform/window/Forms.h"
 
-#include "FormReader.h"
-#include "FormWindow.h"
+#include "platform/core/FormReader.h"
+#include "platform/window/FormWindow.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "XDisplay.h"
+#include "platform/window/XDisplay.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

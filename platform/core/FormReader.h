@@ -1,7 +1,7 @@
 // Reads a stored window description into its root component.
 #pragma once
 
-#include "Classes.h"
+#include "platform/core/Classes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // The application object: the display, the main window's construction from its stored
 // description, the event loop, error boxes and teardown; and the pointer.
-#include "Forms.h"
+#include "platform/window/Forms.h"
 
-#include "ErrorBox.h"
-#include "ExtCtrls.h"
-#include "FormReader.h"
-#include "FormWindow.h"
-#include "Signals.h"
+#include "platform/window/ErrorBox.h"
+#include "platform/core/ExtCtrls.h"
+#include "platform/core/FormReader.h"
+#include "platform/window/FormWindow.h"
+#include "platform/window/Signals.h"
 
 #include <cctype>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "FormWindow.h"
+#include "platform/window/FormWindow.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // display, so all of it is tested headless.
 #pragma once
 
-#include "Classes.h"
+#include "platform/core/Classes.h"
 
 #include <array>
 #include <cstdint>

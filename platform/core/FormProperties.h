@@ -2,8 +2,8 @@
 // that needs no windowing system. TForm (Forms.h) adds the window itself.
 #pragma once
 
-#include "Classes.h"
-#include "Graphics.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Graphics.h"
 
 #include <string>
 

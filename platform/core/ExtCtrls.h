@@ -1,8 +1,8 @@
 // The window's non-visual and hidden components: pictures and the ticker.
 #pragma once
 
-#include "Classes.h"
-#include "Graphics.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Graphics.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 // Signals.cpp.
 #pragma once
 
-#include "FormProperties.h"
+#include "platform/core/FormProperties.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cmath>
 #include <cstring>

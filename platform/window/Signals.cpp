@@ -1,9 +1,9 @@
 // The signals are blocked everywhere and taken by one thread with sigwait: it runs no
 // handler, so it may lock, kill and push events. SDL's own handlers (SIGINT and SIGTERM
 // only) are not installed; the three signals are handled here alike.
-#include "Signals.h"
+#include "platform/window/Signals.h"
 
-#include "ErrorBox.h"
+#include "platform/window/ErrorBox.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "ExtCtrls.h"
+#include "platform/core/ExtCtrls.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "FormProperties.h"
+#include "platform/core/FormProperties.h"
 
 TCustomForm::TCustomForm(TComponent* Owner)
     : TComponent(Owner)

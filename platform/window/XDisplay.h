@@ -3,7 +3,7 @@
 // RandR; this header names none of their types, nor SDL's.
 #pragma once
 
-#include "SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstring>
 #include <memory>

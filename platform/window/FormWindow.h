@@ -3,8 +3,8 @@
 // Only the platform's own window code includes this.
 #pragma once
 
-#include "Forms.h"
-#include "XDisplay.h"
+#include "platform/window/Forms.h"
+#include "platform/window/XDisplay.h"
 
 #include <SDL.h>
 

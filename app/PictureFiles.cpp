@@ -1,0 +1,140 @@
+#include "PictureFiles.h"
+
+#include "CommandLine.h"
+#include "pictures/JPEG.h"
+#include "pictures/PictureStep.h"
+#include "platform/window/Forms.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace {
+
+// Room kept for the window manager's frame, which is not known before the window is
+// mapped: wider and taller than the frames of the common window managers.
+constexpr int FrameAllowanceWidth = 16;
+constexpr int FrameAllowanceHeight = 64;
+
+// One line on stderr about a picture that is shown all the same.
+void Warn(const std::string& File, const std::string& Warning)
+{
+    if (Warning.empty())
+        return;
+    std::fprintf(stderr, "reveal: %s: %s\n", File.c_str(), Warning.c_str());
+    std::fflush(stderr);
+}
+
+// The reduction picture B of two sizes is decoded at before it is scaled to cover
+// Frame: a JPEG at the smallest eighth that libjpeg decodes straight and that is still
+// at least the scaled size, so that a large photo is not decoded whole; any other
+// picture at full size, so that it is resampled once.
+TPictureScale CoverDecodeScale(const TGraphic& B, TPoint Frame)
+{
+    if (dynamic_cast<const TJPEGImage*>(&B) == nullptr)
+        return {};
+    const TCoverPlan plan = PlanCover(B.Width(), B.Height(), Frame.X, Frame.Y);
+    for (int m = 1; m < 8; ++m) {
+        const TPictureScale scale{m, 8};
+        if (scale.Side(B.Width()) >= plan.ScaledWidth && scale.Side(B.Height()) >= plan.ScaledHeight)
+            return scale;
+    }
+    return {};
+}
+
+// The line that says what was done to picture B of two sizes, at the pair's own size.
+void SayCover(const std::string& File, const TCoverPlan& Plan)
+{
+    std::string said = Format("%s: %d x %d scaled by %g to %d x %d", File.c_str(), Plan.Across.Denominator,
+                              Plan.Down.Denominator, Plan.Factor, Plan.ScaledWidth, Plan.ScaledHeight);
+    if (Plan.ScaledWidth != Plan.FrameWidth || Plan.ScaledHeight != Plan.FrameHeight)
+        said += Format(", cropped to %d x %d at %d, %d", Plan.FrameWidth, Plan.FrameHeight, Plan.CropX, Plan.CropY);
+    std::fprintf(stderr, "reveal: %s\n", said.c_str());
+    std::fflush(stderr);
+}
+
+// Picture B decodes on a second thread while A decodes on this one: start-up with two
+// photos takes the longer decode, not both. Most pictures are reduced row by row as
+// they are decoded; two that are held whole while they decode (an interlaced PNG, or a
+// library that keeps its own full-size picture) take turns, so that only one is ever
+// in memory at full size. B is decoded at ScaleB and, when Frame is not empty, scaled
+// to cover it. File is left naming the file that failed.
+void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
+                TPictureScale ScaleB, TPoint Frame, const std::string** File)
+{
+    auto whole = [](const TGraphic* Graphic) {
+        const auto* file = dynamic_cast<const TFileGraphic*>(Graphic);
+        return file != nullptr && file->HeldWholeWhileDecoding();
+    };
+    const bool inTurn = whole(Image1.Picture.Graphic()) && whole(Image2.Picture.Graphic());
+    std::exception_ptr failureB;
+    std::string warningA, warningB;
+    auto decodeB = [&] {
+        try {
+            LoadPicture(Image2, RevealBitmap, ScaleB, &warningB);
+            if (Frame.X > 0)
+                ScaleToCover(RevealBitmap, PlanCover(RevealBitmap.Width(), RevealBitmap.Height(), Frame.X, Frame.Y));
+        } catch (...) {
+            failureB = std::current_exception();
+        }
+    };
+    std::thread second;
+    if (!inTurn)
+        second = std::thread(decodeB);
+    *File = &CommandLine.PictureA;
+    try {
+        LoadPicture(Image1, BaseBitmap, Scale, &warningA);
+        // Its file's bytes are no longer needed: not kept while B decodes.
+        Image1.Picture.SetGraphic(nullptr);
+    } catch (...) {
+        if (second.joinable())
+            second.join();
+        throw;
+    }
+    if (second.joinable())
+        second.join();
+    else
+        decodeB();
+    *File = &CommandLine.PictureB;
+    if (failureB)
+        std::rethrow_exception(failureB);
+    Warn(CommandLine.PictureA, warningA);
+    Warn(CommandLine.PictureB, warningB);
+}
+
+} // namespace
+
+bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap)
+{
+    const std::string& a = CommandLine.PictureA;
+    const std::string& b = CommandLine.PictureB;
+    const std::string* file = &a;
+    try {
+        LoadPictureFile(a, Image1.Picture);
+        file = &b;
+        LoadPictureFile(b, Image2.Picture);
+        const TGraphic& first = *Image1.Picture.Graphic();
+        const TGraphic& second = *Image2.Picture.Graphic();
+        const TRect room = ScreenWorkArea();
+        const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
+                                             room.Height() - FrameAllowanceHeight);
+        if (first.Width() == second.Width() && first.Height() == second.Height()) {
+            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, &file);
+        } else {
+            // B covers A's frame as shown: reduced for the screen and scaled in one step.
+            // (Planned first: A's graphic is let go of while the pair decodes.)
+            const TCoverPlan plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
+            const TPoint frame{scale.Side(first.Width()), scale.Side(first.Height())};
+            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, CoverDecodeScale(second, frame), frame, &file);
+            SayCover(b, plan);
+        }
+    } catch (const EWin32Error& e) {
+        Application->Abandon(e.what(), 1);
+        return false;
+    } catch (const std::exception& e) {
+        Application->Abandon(*file + ": " + DescribePictureFault(e), 2);
+        return false;
+    }
+    Image2.Picture.SetGraphic(nullptr);
+    return true;
+}
