@@ -1,6 +1,7 @@
 #include "PictureFiles.h"
 
 #include "CommandLine.h"
+#include "DecodeMemory.h"
 #include "pictures/JPEG.h"
 #include "pictures/PictureStep.h"
 #include "platform/window/Forms.h"
@@ -53,20 +54,29 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
     std::fflush(stderr);
 }
 
+// What decoding Graphic at Scale takes at its peak, its file's bytes included.
+std::uint64_t DecodeNeed(const TGraphic* Graphic, TPictureScale Scale)
+{
+    const auto* file = dynamic_cast<const TFileGraphic*>(Graphic);
+    return file == nullptr ? 0 : file->Data()->size() + file->DecodeNeed(Scale);
+}
+
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
-// photos takes the longer decode, not both. Most pictures are reduced row by row as
-// they are decoded; two that are held whole while they decode (an interlaced PNG, or a
-// library that keeps its own full-size picture) take turns, so that only one is ever
-// in memory at full size. B is decoded at ScaleB and, when Frame is not empty, scaled
-// to cover it. File is left naming the file that failed.
+// photos takes the longer decode, not both. When the memory available now cannot hold
+// both decodes (with a margin), they take turns, and one line says so. B is decoded at
+// ScaleB and, when Frame is not empty, scaled to cover it. File is left naming the file
+// that failed.
 void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
                 TPictureScale ScaleB, TPoint Frame, const std::string** File)
 {
-    auto whole = [](const TGraphic* Graphic) {
-        const auto* file = dynamic_cast<const TFileGraphic*>(Graphic);
-        return file != nullptr && file->HeldWholeWhileDecoding();
-    };
-    const bool inTurn = whole(Image1.Picture.Graphic()) && whole(Image2.Picture.Graphic());
+    const std::uint64_t needA = DecodeNeed(Image1.Picture.Graphic(), Scale);
+    const std::uint64_t needB = DecodeNeed(Image2.Picture.Graphic(), ScaleB);
+    const std::uint64_t available = MemAvailable();
+    const bool inTurn = !DecodeAtOnce(needA, needB, available);
+    if (inTurn) {
+        std::fprintf(stderr, "%s\n", TakingTurnsNote(needA, needB, available).c_str());
+        std::fflush(stderr);
+    }
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {

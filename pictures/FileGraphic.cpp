@@ -6,6 +6,14 @@
 #include <new>
 #include <typeinfo>
 
+std::uint64_t TFileGraphic::DecodeNeed(TPictureScale Scale) const
+{
+    // The picture at Scale in 32 bits, a copy for turning it upright, the colour step's
+    // rows, and the decoder's own buffers.
+    const std::uint64_t shown = std::uint64_t(Scale.Side(FInfo.Width)) * std::uint64_t(Scale.Side(FInfo.Height)) * 4;
+    return 3 * shown + (8u << 20);
+}
+
 void TFileGraphic::LoadFromBytes(const TBytes& Data)
 {
     const TPictureInfo info = ReadInfo(Data);

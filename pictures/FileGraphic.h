@@ -8,6 +8,8 @@
 #include "Scaling.h"
 #include "platform/core/Graphics.h"
 
+#include <cstdint>
+
 // A file that its format's library cannot read; the message is the library's.
 class EPictureData : public EInvalidGraphic {
     using EInvalidGraphic::EInvalidGraphic;
@@ -42,10 +44,11 @@ public:
     virtual void SetScale(TPictureScale Value) { FScale = Value; }
     TPictureScale Scale() const { return FScale; }
 
-    // Whether decoding holds the whole picture at full size in memory (rows that come
-    // more than once, or a library that keeps its own full-size copy), so that two such
-    // pictures are better decoded one after the other.
-    virtual bool HeldWholeWhileDecoding() const { return false; }
+    // About how many bytes a decode at Scale takes at its peak besides the file's own,
+    // from the header alone: the picture handed over at Scale and the steps after it,
+    // and whatever the decoder holds at full size (rows that come more than once, or a
+    // library's own full-size picture). Two pictures decode at once when both fit.
+    virtual std::uint64_t DecodeNeed(TPictureScale Scale) const;
 
     // Takes the file image and reads its header; nothing is decoded. Raises what
     // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.

@@ -126,6 +126,13 @@ bool IsAvifSignature(const std::uint8_t* Data, std::size_t Size)
     return HasBrand(Data, Size, Av1Brands);
 }
 
+std::uint64_t THeifImage::DecodeNeed(TPictureScale Scale) const
+{
+    // The codec's YCbCr frame and libheif's RGB(A) copy, at up to 16 bits, and the
+    // 32-bit rows the box filter reads: about 10 bytes a pixel at 8 bits.
+    return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 12 + TFileGraphic::DecodeNeed(Scale);
+}
+
 TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
 {
     const TPrimary primary = OpenPrimary(Data, FSideLimit);

@@ -10,7 +10,7 @@ class THeifImage : public TFileGraphic {
 public:
     const char* ClassName() const override { return "THeifImage"; }
     // libheif keeps the whole decoded picture, and its codec's frame, while it converts.
-    bool HeldWholeWhileDecoding() const override { return true; }
+    std::uint64_t DecodeNeed(TPictureScale Scale) const override;
     // The largest side libheif itself accepts, before anything is decoded; set before
     // LoadFromBytes. MaxPictureSide unless a caller wants less (the fuzz target does).
     void SetSideLimit(int Value) { FSideLimit = Value; }

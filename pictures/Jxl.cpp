@@ -182,6 +182,11 @@ void StartSink(TBitmapSink& Sink, int Width, int Height)
 
 } // namespace
 
+std::uint64_t TJxlImage::DecodeNeed(TPictureScale Scale) const
+{
+    return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 15 + TFileGraphic::DecodeNeed(Scale);
+}
+
 TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
 {
     if (!IsJxlSignature(Data->data(), Data->size()))

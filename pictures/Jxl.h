@@ -16,7 +16,7 @@ class TJxlImage : public TFileGraphic {
 public:
     const char* ClassName() const override { return "TJxlImage"; }
     // libjxl keeps its own full-size picture (about 15 bytes a pixel) while it decodes.
-    bool HeldWholeWhileDecoding() const override { return true; }
+    std::uint64_t DecodeNeed(TPictureScale Scale) const override;
 
 protected:
     // The stored size and orientation from the basic info; EJxl when it cannot be read.

@@ -26,6 +26,12 @@ bool SinkProfile(void* Context, const std::uint8_t* Data, std::size_t Size)
 
 } // namespace
 
+std::uint64_t TPngImage::DecodeNeed(TPictureScale Scale) const
+{
+    const std::uint64_t whole = Interlaced() ? std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 8 : 0;
+    return whole + TFileGraphic::DecodeNeed(Scale);
+}
+
 TPictureInfo TPngImage::ReadInfo(const TBytes& Data) const
 {
     if (!IsPngSignature(Data->data(), Data->size()))

@@ -18,7 +18,8 @@ public:
     // Whether the file is interlaced (IHDR's last byte, at a fixed place): its rows are
     // visited once a pass, so it is decoded whole before it is reduced.
     bool Interlaced() const { return Data() && Data()->size() > 28 && (*Data())[28] != 0; }
-    bool HeldWholeWhileDecoding() const override { return Interlaced(); }
+    // An interlaced file is held whole, at up to 8 bytes a pixel (16-bit RGBA).
+    std::uint64_t DecodeNeed(TPictureScale Scale) const override;
 
 protected:
     // EPNG when the header cannot be read.
