@@ -1,6 +1,7 @@
 #include "FuzzBodies.h"
 
 #include "pictures/Heif.h"
+#include "pictures/HeifHevcDecoder.h"
 #include "pictures/JPEG.h"
 #include "pictures/Jxl.h"
 #include "pictures/Orientation.h"
@@ -10,6 +11,7 @@
 #include "platform/core/ExtCtrls.h"
 #include "platform/core/FormReader.h"
 
+#include <libheif/heif_plugin.h>
 #include <memory>
 #include <vector>
 
@@ -155,6 +157,19 @@ void FuzzHeif(const std::uint8_t* Data, std::size_t Size)
         bitmap.Assign(&heif);
     } catch (const Exception&) {
     }
+}
+
+void FuzzHeifHevc(const std::uint8_t* Data, std::size_t Size)
+{
+    const heif_decoder_plugin& plugin = HeifHevcDecoder();
+    void* decoder = nullptr;
+    if (plugin.new_decoder(&decoder).code != heif_error_Ok)
+        return;
+    heif_image* image = nullptr;
+    if (plugin.push_data(decoder, Data, Size).code == heif_error_Ok &&
+        plugin.decode_image(decoder, &image).code == heif_error_Ok)
+        heif_image_release(image);
+    plugin.free_decoder(decoder);
 }
 
 void FuzzTiff(const std::uint8_t* Data, std::size_t Size)

@@ -31,6 +31,10 @@ void FuzzOrientation(const std::uint8_t* Data, std::size_t Size);
 // refuses sides over 512 here, so that no input keeps the decoders busy for long.
 void FuzzHeif(const std::uint8_t* Data, std::size_t Size);
 
+// Hands Data to our HEVC decoder for libheif as libheif would (NAL units, each after
+// its length in 4 bytes) and decodes it, without libheif's checks before it.
+void FuzzHeifHevc(const std::uint8_t* Data, std::size_t Size);
+
 // Reads Data as a TIFF file and decodes it, reduced as FuzzPng does; pictures over a
 // megapixel by their header are read but not decoded, for the same reason.
 void FuzzTiff(const std::uint8_t* Data, std::size_t Size);

@@ -1,5 +1,6 @@
 #include "Heif.h"
 
+#include "HeifHevcDecoder.h"
 #include "HeifProfile.h"
 #include "PictureFormats.h"
 
@@ -35,8 +36,9 @@ struct TPrimary {
 
 TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
 {
-    // Loads the codec plugins once, before two pictures may open on two threads.
-    static const bool started = heif_init(nullptr).code == heif_error_Ok;
+    // Loads the codec plugins once, before two pictures may open on two threads, and
+    // our HEVC decoder that uses every core.
+    static const bool started = heif_init(nullptr).code == heif_error_Ok && RegisterHeifHevcDecoder();
     if (!started)
         throw EPictureData("HEIF error: libheif cannot start");
     TPrimary primary;
