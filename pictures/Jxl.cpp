@@ -3,11 +3,8 @@
 #include "PictureFormats.h"
 #include "PictureLimits.h"
 
-#include <cstring>
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
-#include <mutex>
-#include <new>
 #include <vector>
 
 namespace {
@@ -105,38 +102,7 @@ std::vector<std::uint8_t> DataProfile(JxlDecoder* Decoder, const JxlBasicInfo& B
     return profile;
 }
 
-// libjxl's threads hand over runs of pixels in any order; the sink takes whole rows in
-// order. A row that is complete and next goes on at once; only rows waiting for an
-// earlier one are kept, so the full picture is never held here.
-struct TRowOrder {
-    TBitmapSink* Sink = nullptr;
-    int Width = 0, Height = 0;
-    std::mutex Lock;
-    std::vector<std::vector<std::uint8_t>> Waiting; // blue, green, red, alpha; empty until touched
-    std::vector<int> Filled;
-    int Next = 0;
-    bool Failed = false;
-
-    TRowOrder(TBitmapSink& Target, int W, int H)
-        : Sink(&Target)
-        , Width(W)
-        , Height(H)
-        , Waiting(size_t(H))
-        , Filled(size_t(H), 0)
-    {
-    }
-    void PassOnReadyRows()
-    {
-        while (Next < Height && Filled[size_t(Next)] == Width) {
-            std::vector<std::uint8_t>& row = Waiting[size_t(Next)];
-            if (!row.empty())
-                std::memcpy(BitmapSinkRow(Sink, Next), row.data(), row.size());
-            std::vector<std::uint8_t>().swap(row);
-            ++Next;
-        }
-    }
-};
-
+// Swaps libjxl's red and blue: the bitmap's order is blue, green, red, alpha.
 void SwapRedBlue(std::uint8_t* Target, const std::uint8_t* Source, size_t Count)
 {
     for (size_t i = 0; i < Count; ++i, Target += 4, Source += 4) {
@@ -147,31 +113,16 @@ void SwapRedBlue(std::uint8_t* Target, const std::uint8_t* Source, size_t Count)
     }
 }
 
-void ReceiveRun(void* Opaque, size_t X, size_t Y, size_t Count, const void* Pixels)
+// The decoded picture, row by row in order, into the sink.
+void PassOnRows(TBitmapSink& Sink, const std::vector<std::uint8_t>& Pixels, int Width, int Height)
 {
-    auto& order = *static_cast<TRowOrder*>(Opaque);
-    const std::lock_guard<std::mutex> lock(order.Lock);
-    if (order.Failed || Y >= size_t(order.Height) || X + Count > size_t(order.Width)) {
-        order.Failed = true;
-        return;
+    const size_t rowBytes = size_t(Width) * 4;
+    for (int y = 0; y < Height; ++y) {
+        std::uint8_t* row = BitmapSinkRow(&Sink, y);
+        if (row == nullptr)
+            throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
+        SwapRedBlue(row, Pixels.data() + rowBytes * size_t(y), size_t(Width));
     }
-    const auto* source = static_cast<const std::uint8_t*>(Pixels);
-    const size_t rowBytes = size_t(order.Width) * 4;
-    if (int(Y) == order.Next && order.Filled[Y] == 0 && Count == size_t(order.Width)) {
-        SwapRedBlue(BitmapSinkRow(order.Sink, int(Y)), source, Count); // the common case: straight in
-    } else {
-        try {
-            std::vector<std::uint8_t>& row = order.Waiting[Y];
-            if (row.empty())
-                row.resize(rowBytes);
-            SwapRedBlue(row.data() + X * 4, source, Count);
-        } catch (const std::bad_alloc&) {
-            order.Failed = true;
-            return;
-        }
-    }
-    order.Filled[Y] += int(Count);
-    order.PassOnReadyRows();
 }
 
 void StartSink(TBitmapSink& Sink, int Width, int Height)
@@ -211,7 +162,9 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     // Always with alpha (opaque when the file has none): pf32bit is what the picture
     // becomes in the end, so it is never widened afterwards.
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    TRowOrder order(Sink, Info().Width, Info().Height);
+    // Into one buffer of the whole picture: libjxl 0.7's image-out callback costs
+    // nearly twice the CPU time and holds a full-size copy of its own besides.
+    std::vector<std::uint8_t> pixels;
     for (;;) {
         const JxlDecoderStatus status = decoder.Next();
         if (status == JXL_DEC_BASIC_INFO) {
@@ -223,16 +176,22 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         } else if (status == JXL_DEC_COLOR_ENCODING) {
             Sink.Profile = DataProfile(decoder.Handle, basic);
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
-            StartSink(Sink, Info().Width, Info().Height);
-            Check(JxlDecoderSetImageOutCallback(decoder.Handle, &format, ReceiveRun, &order), "output refused");
+            size_t size = 0;
+            Check(JxlDecoderImageOutBufferSize(decoder.Handle, &format, &size), "output refused");
+            if (size != size_t(Info().Width) * size_t(Info().Height) * 4)
+                RaiseJxl("the output buffer is not of the picture's size");
+            pixels.resize(size);
+            Check(JxlDecoderSetImageOutBuffer(decoder.Handle, &format, pixels.data(), size), "output refused");
         } else if (status == JXL_DEC_FULL_IMAGE) {
             break; // the first frame: an animation shows it
         } else {
             RaiseJxl("the file holds no picture"); // ended, or an event not asked for
         }
     }
-    if (order.Failed || order.Next != Info().Height)
-        RaiseJxl(order.Failed ? "the pixels could not be taken" : "the picture was not decoded whole");
+    if (pixels.empty())
+        RaiseJxl("the picture was not decoded whole");
+    StartSink(Sink, Info().Width, Info().Height);
+    PassOnRows(Sink, pixels, Info().Width, Info().Height);
     return Scale;
 }
 
