@@ -2,9 +2,9 @@
 // above 1:1 (and for the fitted pixels enlarged), area averaging from a level between.
 // Each path computes its clip (source indices and weights) once per view, then runs
 // row loops that trust it.
-#include "View.h"
+#include "view/View.h"
 
-#include "Resample.h"
+#include "view/Resample.h"
 
 #include <algorithm>
 #include <cmath>

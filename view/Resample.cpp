@@ -1,4 +1,4 @@
-#include "Resample.h"
+#include "view/Resample.h"
 
 #include <cstring>
 
