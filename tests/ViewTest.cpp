@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "pictures/Scaling.h"
+#include "view/Resample.h"
 #include "view/View.h"
 
 #include <cmath>
@@ -330,4 +331,22 @@ TEST(ViewRender, PicturesOfTwoSizesStayRegisteredAtEveryZoom)
             // The averages may round a weight differently; a pixel's drift would be far more.
             EXPECT_LE(LargestDifference(outA, outB), step < 0 ? 1 : 0);
         }
+}
+
+TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
+{
+    if (!WideLoops())
+        GTEST_SKIP() << "this processor runs only the narrow loops";
+    // Odd sides, so that every loop's tail runs too.
+    TPictureLevels levels(Photo(301, 203, 5));
+    TView v(77, 51, 301, 203, 0.25);
+    TBitmap wide, narrow;
+    for (int step = -7; step <= -1; ++step) {
+        v.ZoomToStep(step, {40, 20});
+        RenderView(v, {nullptr, &levels, {}}, wide);
+        UseWideLoops(false);
+        RenderView(v, {nullptr, &levels, {}}, narrow);
+        UseWideLoops(true);
+        EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+    }
 }

@@ -103,10 +103,14 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
     std::vector<const Byte*> sources(size_t(rows.Count));
     std::vector<std::uint32_t> row(size_t(X.Window));
     for (int y = 0; y < Y.Window; ++y) {
-        for (int t = 0; t < rows.Count; ++t)
+        // Most footprints reach one row fewer than the widest: those rows are not read.
+        const std::uint16_t* weights = &rows.Weights[size_t(y) * size_t(rows.Count)];
+        int count = rows.Count;
+        while (count > 1 && weights[count - 1] == 0)
+            --count;
+        for (int t = 0; t < count; ++t)
             sources[size_t(t)] = Source.ScanLine(rows.First[size_t(y)] + t);
-        average.Run(sources.data(), &rows.Weights[size_t(y) * size_t(rows.Count)], rows.Count,
-                    reinterpret_cast<Byte*>(row.data()));
+        average.Run(sources.data(), weights, count, reinterpret_cast<Byte*>(row.data()));
         StoreRow(reinterpret_cast<const Byte*>(row.data()), Target.ScanLine(y), X.Window, KeepByte3);
     }
 }
