@@ -231,9 +231,12 @@ TEST(ViewRender, KeepsTheMaskByteWhenAsked)
     TView v(100, 75, 400, 300, 0.25);
     TBitmap out;
     Fill32(out, 100, 75, 9, 9, 9, 77);
+    TBitmap plain;
     for (int step : {-3, 0, 5}) {
         v.ZoomToStep(step, {50, 30});
         RenderView(v, {nullptr, &levels, {}}, out, true);
+        RenderView(v, {nullptr, &levels, {}}, plain);
+        EXPECT_EQ(LargestDifference(out, plain), 0) << step; // the colours alike
         for (int y = 0; y < 75; y += 7)
             for (int x = 0; x < 100; ++x)
                 ASSERT_EQ(out.ScanLine(y)[x * 4 + 3], 77) << step << ": " << x << "," << y;

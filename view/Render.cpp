@@ -50,14 +50,24 @@ void RenderCrop(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& 
 void RenderNearest(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& Target, bool KeepByte3)
 {
     const std::vector<int> columns = NearestIndices(X), rows = NearestIndices(Y);
-    std::vector<std::uint32_t> row(size_t(X.Window));
+    // With the mask byte kept, rows are made aside and merged; else straight in place.
+    std::vector<std::uint32_t> aside(KeepByte3 ? size_t(X.Window) : 0);
+    const Byte* last = nullptr;
     for (int y = 0; y < Y.Window; ++y) {
-        const auto* source = reinterpret_cast<const std::uint32_t*>(Source.ScanLine(rows[size_t(y)]));
-        // A row repeated (enlarged) is copied from the one above.
-        if (y == 0 || rows[size_t(y)] != rows[size_t(y) - 1])
+        Byte* target = Target.ScanLine(y);
+        auto* row = KeepByte3 ? aside.data() : reinterpret_cast<std::uint32_t*>(target);
+        // A row repeated (enlarged) is copied from the one made before.
+        if (y > 0 && rows[size_t(y)] == rows[size_t(y) - 1]) {
+            if (!KeepByte3)
+                std::memcpy(target, last, size_t(X.Window) * 4);
+        } else {
+            const auto* source = reinterpret_cast<const std::uint32_t*>(Source.ScanLine(rows[size_t(y)]));
             for (int x = 0; x < X.Window; ++x)
-                row[size_t(x)] = source[columns[size_t(x)]];
-        StoreRow(reinterpret_cast<const Byte*>(row.data()), Target.ScanLine(y), X.Window, KeepByte3);
+                row[x] = source[columns[size_t(x)]];
+        }
+        if (KeepByte3)
+            StoreRow(reinterpret_cast<const Byte*>(row), target, X.Window, true);
+        last = target;
     }
 }
 
@@ -101,7 +111,7 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
     const TTaps columns = AreaTaps(X), rows = AreaTaps(Y);
     TAverageRows average(columns, X.Window);
     std::vector<const Byte*> sources(size_t(rows.Count));
-    std::vector<std::uint32_t> row(size_t(X.Window));
+    std::vector<std::uint32_t> row(KeepByte3 ? size_t(X.Window) : 0);
     for (int y = 0; y < Y.Window; ++y) {
         // Most footprints reach one row fewer than the widest: those rows are not read.
         const std::uint16_t* weights = &rows.Weights[size_t(y) * size_t(rows.Count)];
@@ -110,8 +120,10 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
             --count;
         for (int t = 0; t < count; ++t)
             sources[size_t(t)] = Source.ScanLine(rows.First[size_t(y)] + t);
-        average.Run(sources.data(), weights, count, reinterpret_cast<Byte*>(row.data()));
-        StoreRow(reinterpret_cast<const Byte*>(row.data()), Target.ScanLine(y), X.Window, KeepByte3);
+        Byte* target = Target.ScanLine(y);
+        average.Run(sources.data(), weights, count, KeepByte3 ? reinterpret_cast<Byte*>(row.data()) : target);
+        if (KeepByte3)
+            StoreRow(reinterpret_cast<const Byte*>(row.data()), target, X.Window, true);
     }
 }
 
