@@ -353,3 +353,20 @@ TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
         EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
     }
 }
+
+TEST(ViewRender, ALargeWindowAveragedInTwoBandsIsTheSame)
+{
+    // 1024 x 512: averaged on two threads, a band each; every row checked against the
+    // exact mean, the rows at the seam among them.
+    TPictureLevels levels(Photo(2048, 1024, 6));
+    TView v(1024, 512, 2048, 1024, 0.5);
+    v.ZoomToStep(-1, {500, 255});
+    TBitmap out;
+    ASSERT_EQ(RenderView(v, {nullptr, &levels, {}}, out), TViewPixels::Averaged);
+    for (int y : {0, 1, 255, 256, 257, 511})
+        for (int x = 0; x < 1024; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const TExact e = ExactMean(levels.Level(0), v, x, y, k);
+                ASSERT_LE(std::abs(out.ScanLine(y)[x * 4 + k] - e.Mean), e.Bound) << x << "," << y;
+            }
+}

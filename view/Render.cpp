@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -106,25 +109,63 @@ TTaps AreaTaps(const TAxis& Axis)
     return taps;
 }
 
-void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& Target, bool KeepByte3)
+// Window rows Top to Bottom (exclusive) of the average.
+void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows, int Top, int Bottom, TBitmap& Target,
+                 bool KeepByte3)
 {
-    const TTaps columns = AreaTaps(X), rows = AreaTaps(Y);
-    TAverageRows average(columns, X.Window);
-    std::vector<const Byte*> sources(size_t(rows.Count));
-    std::vector<std::uint32_t> row(KeepByte3 ? size_t(X.Window) : 0);
-    for (int y = 0; y < Y.Window; ++y) {
+    const int width = Target.Width();
+    TAverageRows average(Columns, width);
+    std::vector<const Byte*> sources(size_t(Rows.Count));
+    std::vector<std::uint32_t> row(KeepByte3 ? size_t(width) : 0);
+    for (int y = Top; y < Bottom; ++y) {
         // Most footprints reach one row fewer than the widest: those rows are not read.
-        const std::uint16_t* weights = &rows.Weights[size_t(y) * size_t(rows.Count)];
-        int count = rows.Count;
+        const std::uint16_t* weights = &Rows.Weights[size_t(y) * size_t(Rows.Count)];
+        int count = Rows.Count;
         while (count > 1 && weights[count - 1] == 0)
             --count;
         for (int t = 0; t < count; ++t)
-            sources[size_t(t)] = Source.ScanLine(rows.First[size_t(y)] + t);
+            sources[size_t(t)] = Source.ScanLine(Rows.First[size_t(y)] + t);
         Byte* target = Target.ScanLine(y);
         average.Run(sources.data(), weights, count, KeepByte3 ? reinterpret_cast<Byte*>(row.data()) : target);
         if (KeepByte3)
-            StoreRow(reinterpret_cast<const Byte*>(row.data()), target, X.Window, true);
+            StoreRow(reinterpret_cast<const Byte*>(row.data()), target, width, true);
     }
+}
+
+// Windows of this many pixels or more are averaged in two bands at once, one on a
+// second thread: a zoom step on a large screen then takes about half the time.
+constexpr long SplitPixels = 500000;
+
+void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& Target, bool KeepByte3)
+{
+    const TTaps columns = AreaTaps(X), rows = AreaTaps(Y);
+    const int middle = long(X.Window) * Y.Window >= SplitPixels ? Y.Window / 2 : 0;
+    std::exception_ptr failure;
+    std::thread second;
+    if (middle > 0) {
+        try {
+            second = std::thread([&] {
+                try {
+                    AverageBand(Source, columns, rows, 0, middle, Target, KeepByte3);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does it all.
+        }
+    }
+    try {
+        AverageBand(Source, columns, rows, second.joinable() ? middle : 0, Y.Window, Target, KeepByte3);
+    } catch (...) {
+        if (second.joinable())
+            second.join();
+        throw;
+    }
+    if (second.joinable())
+        second.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // The finest level at most as fine as the window along both axes, and the axes in it.
