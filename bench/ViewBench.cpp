@@ -151,7 +151,12 @@ private:
 
 void Tune(benchmark::internal::Benchmark* B)
 {
-    B->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.05);
+    // The CPU column counts every thread of the process: the second band too.
+    B->Unit(benchmark::kMicrosecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(0.05)
+        ->MeasureProcessCPUTime();
 }
 
 } // namespace
