@@ -86,7 +86,8 @@ TRect BrushRect(TPoint Pointer, const TBitmap& Brush, int Width, int Height, TPo
 inline int MaskAfterTick(int M, int D)
 {
     const int m = M + D > 255 ? 255 : M + D;
-    return m > FadeStep ? m - FadeStep : 0;
+    const int fade = int(FadeStep);
+    return m > fade ? m - fade : 0;
 }
 
 // Whether a tick at Pointer would leave every mask as it is: every mask outside the
