@@ -59,13 +59,14 @@ bool TActiveArea::AllZero() const
 
 namespace {
 
-// The brush rectangle centred on Pointer, clipped to Width x Height; Offset is where
-// its top-left corner enters the brush. Empty when the brush lies off the picture.
-TRect BrushRect(TPoint Pointer, const TBitmap& Brush, int Width, int Height, TPoint* Offset)
+// The rectangle of a brush of BrushSize centred on Pointer, clipped to Width x Height;
+// Offset is where its top-left corner enters the brush. Empty when the brush lies off
+// the picture.
+TRect BrushRect(TPoint Pointer, TPoint BrushSize, int Width, int Height, TPoint* Offset)
 {
     TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, 0, 0};
-    r.Right = r.Left + Brush.Width();
-    r.Bottom = r.Top + Brush.Height();
+    r.Right = r.Left + BrushSize.X;
+    r.Bottom = r.Top + BrushSize.Y;
     *Offset = {0, 0};
     if (r.Left < 0) {
         Offset->X = -r.Left;
@@ -96,7 +97,7 @@ inline int MaskAfterTick(int M, int D)
 bool MasksStay(TPoint Pointer, const TBitmap& Brush, const TBitmap& Reveal, const TActiveArea& Area)
 {
     TPoint offset;
-    const TRect r = BrushRect(Pointer, Brush, Reveal.Width(), Reveal.Height(), &offset);
+    const TRect r = BrushRect(Pointer, {Brush.Width(), Brush.Height()}, Reveal.Width(), Reveal.Height(), &offset);
     for (int y = 0; y < Reveal.Height(); ++y) {
         const TSpan span = Area.Rows[static_cast<size_t>(y)];
         const Byte* mask = Reveal.ScanLine(y);
@@ -120,16 +121,16 @@ bool TickChangesNothing(TPoint Pointer, const TActiveArea& Area, int Width, int 
 {
     if (Area.Settled && Pointer == Area.LastPointer)
         return true;
-    const TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, Pointer.X - BrushOffsetX + BrushWidth,
-                  Pointer.Y - BrushOffsetY + BrushHeight};
-    const bool offPicture = r.Right <= 0 || r.Bottom <= 0 || r.Left >= Width || r.Top >= Height;
+    TPoint offset;
+    const TRect r = BrushRect(Pointer, {BrushWidth, BrushHeight}, Width, Height, &offset);
+    const bool offPicture = r.Right <= r.Left || r.Bottom <= r.Top;
     return offPicture && Area.AllZero();
 }
 
 void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height, TActiveArea* Area)
 {
     TPoint offset;
-    const TRect r = BrushRect(Pointer, Brush, Width, Height, &offset);
+    const TRect r = BrushRect(Pointer, {Brush.Width(), Brush.Height()}, Width, Height, &offset);
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
     // Clipped once; the rows below trust it.
