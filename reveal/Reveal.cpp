@@ -35,12 +35,13 @@ void InitialiseMask(TBitmap& Reveal)
 }
 
 namespace {
-TKernels Active = BestKernels();
+// The loops the tick runs.
+TKernels TickKernels = BestKernels();
 } // namespace
 
 void UseKernels(const TKernels& Kernels)
 {
-    Active = Kernels;
+    TickKernels = Kernels;
 }
 
 void TActiveArea::SetAll(int Width, int Height)
@@ -135,8 +136,8 @@ void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width
         return;
     // Clipped once; the rows below trust it.
     for (int y = r.Top; y < r.Bottom; ++y) {
-        Active.Stamp(Brush.ScanLine(y - r.Top + offset.Y) + offset.X * 4, Reveal.ScanLine(y) + r.Left * 4,
-                     r.Right - r.Left);
+        TickKernels.Stamp(Brush.ScanLine(y - r.Top + offset.Y) + offset.X * 4, Reveal.ScanLine(y) + r.Left * 4,
+                          r.Right - r.Left);
         if (Area) {
             TSpan& span = Area->Rows[static_cast<size_t>(y)];
             span = span.Empty() ? TSpan{r.Left, r.Right} : TSpan{Min(span.Left, r.Left), Max(span.Right, r.Right)};
@@ -152,8 +153,8 @@ void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View, TActiveAr
         if (span.Empty())
             continue;
         const int left = span.Left;
-        const TBlendResult r = Active.Blend(Base.ScanLine(y) + left * 4, Reveal.ScanLine(y) + left * 4,
-                                            View.ScanLine(y) + left * 4, span.Right - left);
+        const TBlendResult r = TickKernels.Blend(Base.ScanLine(y) + left * 4, Reveal.ScanLine(y) + left * 4,
+                                                 View.ScanLine(y) + left * 4, span.Right - left);
         span = r.Last > r.First ? TSpan{left + r.First, left + r.Last} : TSpan{};
         if (r.Blended) {
             firstRow = Min(firstRow, y);
