@@ -1,0 +1,52 @@
+// The pair at full resolution, decoded on a thread of its own once the window shows,
+// so that start-up waits only for the fitted decode.
+#pragma once
+
+#include "PictureFiles.h"
+#include "view/View.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+struct TFullPair {
+    TPictureLevels A, B;
+};
+
+class TFullResolution {
+public:
+    using TReadyEvent = std::function<void(std::shared_ptr<TFullPair> Pair)>;
+
+    // Starts decoding Files (named FileA and FileB in messages). OnReady runs on the
+    // loop's thread with both pictures' levels once they are built. When the memory
+    // cannot be had, or a picture fails to decode whole, one line on stderr names the
+    // file and OnReady never runs: the pair stays at its fitted pixels.
+    TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady);
+    // Asks the decode to stop at its next step and waits for it: at most the one
+    // decode in progress.
+    ~TFullResolution();
+    TFullResolution(const TFullResolution&) = delete;
+    TFullResolution& operator=(const TFullResolution&) = delete;
+
+private:
+    void Run();
+    // Decodes Graphic whole into Levels; false, with the line said, when it failed.
+    bool Decode(const TFileGraphic& Graphic, const std::string& File, TPictureLevels& Levels);
+
+    TFullPictureFiles FFiles;
+    std::string FFileA, FFileB;
+    TReadyEvent FOnReady;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// The bytes the pair needs at full resolution, levels included, with both decoded at
+// once (Together) or one after the other.
+struct TFullMemory {
+    long long A = 0, B = 0, Together = 0, InTurn = 0;
+};
+TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B);
+// MemAvailable from /proc/meminfo in bytes; -1 when it cannot be read.
+long long MemoryAvailable();
