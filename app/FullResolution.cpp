@@ -4,6 +4,7 @@
 #include "platform/window/Forms.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -46,6 +47,9 @@ TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
 
 long long MemoryAvailable()
 {
+    // Tests make the memory scarce with it.
+    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
+        return std::atoll(told);
     std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
