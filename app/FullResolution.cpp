@@ -3,6 +3,7 @@
 #include "pictures/PictureStep.h"
 #include "platform/window/Forms.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,9 +26,15 @@ const char* const NotEnoughMemory = "not enough memory for full resolution";
 // holds about as much again.
 void PictureNeeds(const TFileGraphic& Graphic, long long* Kept, long long* Extra)
 {
-    const long long pixels = static_cast<long long>(Graphic.Width()) * Graphic.Height() * 4;
-    *Kept = pixels + pixels / 3;
-    *Extra = Graphic.HeldWholeWhileDecoding() ? pixels : 0;
+    const long long bytes = static_cast<long long>(Graphic.Width()) * Graphic.Height() * 4;
+    *Kept = bytes + bytes / 3;
+    *Extra = Graphic.HeldWholeWhileDecoding() ? bytes : 0;
+}
+
+// The narrow copy (3 bytes a pixel) that widening holds for a moment.
+long long NarrowBytes(const TFileGraphic& Graphic)
+{
+    return static_cast<long long>(Graphic.Width()) * Graphic.Height() * 3;
 }
 
 } // namespace
@@ -37,11 +44,12 @@ TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
     long long keptA = 0, extraA = 0, keptB = 0, extraB = 0;
     PictureNeeds(A, &keptA, &extraA);
     PictureNeeds(B, &keptB, &extraB);
+    const long long narrow = std::max(NarrowBytes(A), NarrowBytes(B));
     TFullMemory m;
-    m.A = keptA + extraA;
-    m.B = keptB + extraB;
-    m.Together = m.A + m.B;
-    m.InTurn = keptA + keptB + (extraA > extraB ? extraA : extraB);
+    m.A = keptA + extraA + NarrowBytes(A);
+    m.B = keptB + extraB + NarrowBytes(B);
+    m.Together = keptA + keptB + extraA + extraB + narrow;
+    m.InTurn = keptA + keptB + std::max(extraA, extraB) + narrow;
     return m;
 }
 
@@ -79,13 +87,10 @@ TFullResolution::~TFullResolution()
         FThread.join();
 }
 
-bool TFullResolution::Decode(const TFileGraphic& Graphic, const std::string& File, TPictureLevels& Levels)
+bool TFullResolution::Attempt(const std::string& File, const std::function<void()>& Step)
 {
     try {
-        auto full = std::make_unique<TBitmap>();
-        Graphic.DecodeInto(*full, TPictureScale{});
-        if (!FStop)
-            Levels = TPictureLevels(std::move(full));
+        Step();
         return true;
     } catch (const std::bad_alloc&) {
         SayNoFullResolution(File, NotEnoughMemory);
@@ -105,21 +110,33 @@ void TFullResolution::Run()
         SayNoFullResolution(need.A > available ? FFileA : FFileB, NotEnoughMemory);
         return;
     }
-    auto pair = std::make_shared<TFullPair>();
+    auto fullA = std::make_unique<TBitmap>(), fullB = std::make_unique<TBitmap>();
+    auto decodeA = [&] { FFiles.A->DecodeInto(*fullA, TPictureScale{}); };
+    auto decodeB = [&] { FFiles.B->DecodeInto(*fullB, TPictureScale{}); };
     bool okA = false, okB = false;
     if (unknown || need.Together <= available) {
         // Two cores at once, as at start-up.
-        std::thread second([&] { okB = Decode(*FFiles.B, FFileB, pair->B); });
-        okA = Decode(*FFiles.A, FFileA, pair->A);
+        std::thread second([&] { okB = Attempt(FFileB, decodeB); });
+        okA = Attempt(FFileA, decodeA);
         second.join();
     } else {
-        okA = Decode(*FFiles.A, FFileA, pair->A);
-        okB = okA && !FStop && Decode(*FFiles.B, FFileB, pair->B);
+        okA = Attempt(FFileA, decodeA);
+        okB = okA && !FStop && Attempt(FFileB, decodeB);
     }
     // The files' bytes are no longer needed.
     FFiles.A.reset();
     FFiles.B.reset();
-    if (!okA || !okB || FStop || pair->A.Empty() || pair->B.Empty())
+    if (!okA || !okB || FStop)
+        return;
+    // Widened one at a time, each freeing its narrow pixels before the next: the
+    // most held at once is both pictures and one narrow copy, less than the levels
+    // would add if each were built while the other is still narrow.
+    okA = Attempt(FFileA, [&] { fullA->SetPixelFormat(pf32bit); });
+    okB = okA && Attempt(FFileB, [&] { fullB->SetPixelFormat(pf32bit); });
+    auto pair = std::make_shared<TFullPair>();
+    okA = okB && !FStop && Attempt(FFileA, [&] { pair->A = TPictureLevels(std::move(fullA)); });
+    okB = okA && !FStop && Attempt(FFileB, [&] { pair->B = TPictureLevels(std::move(fullB)); });
+    if (!okB || FStop)
         return;
     TReadyEvent ready = FOnReady;
     Application->Queue([ready, pair] { ready(pair); });

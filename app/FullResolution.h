@@ -32,8 +32,8 @@ public:
 
 private:
     void Run();
-    // Decodes Graphic whole into Levels; false, with the line said, when it failed.
-    bool Decode(const TFileGraphic& Graphic, const std::string& File, TPictureLevels& Levels);
+    // Runs one step of File's decode; false, with the line said, when it failed.
+    bool Attempt(const std::string& File, const std::function<void()>& Step);
 
     TFullPictureFiles FFiles;
     std::string FFileA, FFileB;
