@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "pictures/Scaling.h"
+#include "view/Resample.h"
 #include "view/View.h"
 
 #include <cmath>
@@ -230,9 +231,12 @@ TEST(ViewRender, KeepsTheMaskByteWhenAsked)
     TView v(100, 75, 400, 300, 0.25);
     TBitmap out;
     Fill32(out, 100, 75, 9, 9, 9, 77);
+    TBitmap plain;
     for (int step : {-3, 0, 5}) {
         v.ZoomToStep(step, {50, 30});
         RenderView(v, {nullptr, &levels, {}}, out, true);
+        RenderView(v, {nullptr, &levels, {}}, plain);
+        EXPECT_EQ(LargestDifference(out, plain), 0) << step; // the colours alike
         for (int y = 0; y < 75; y += 7)
             for (int x = 0; x < 100; ++x)
                 ASSERT_EQ(out.ScanLine(y)[x * 4 + 3], 77) << step << ": " << x << "," << y;
@@ -330,4 +334,39 @@ TEST(ViewRender, PicturesOfTwoSizesStayRegisteredAtEveryZoom)
             // The averages may round a weight differently; a pixel's drift would be far more.
             EXPECT_LE(LargestDifference(outA, outB), step < 0 ? 1 : 0);
         }
+}
+
+TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
+{
+    if (!WideLoops())
+        GTEST_SKIP() << "this processor runs only the narrow loops";
+    // Odd sides, so that every loop's tail runs too.
+    TPictureLevels levels(Photo(301, 203, 5));
+    TView v(77, 51, 301, 203, 0.25);
+    TBitmap wide, narrow;
+    for (int step = -7; step <= -1; ++step) {
+        v.ZoomToStep(step, {40, 20});
+        RenderView(v, {nullptr, &levels, {}}, wide);
+        UseWideLoops(false);
+        RenderView(v, {nullptr, &levels, {}}, narrow);
+        UseWideLoops(true);
+        EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+    }
+}
+
+TEST(ViewRender, ALargeWindowAveragedInTwoBandsIsTheSame)
+{
+    // 1024 x 512: averaged on two threads, a band each; every row checked against the
+    // exact mean, the rows at the seam among them.
+    TPictureLevels levels(Photo(2048, 1024, 6));
+    TView v(1024, 512, 2048, 1024, 0.5);
+    v.ZoomToStep(-1, {500, 255});
+    TBitmap out;
+    ASSERT_EQ(RenderView(v, {nullptr, &levels, {}}, out), TViewPixels::Averaged);
+    for (int y : {0, 1, 255, 256, 257, 511})
+        for (int x = 0; x < 1024; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const TExact e = ExactMean(levels.Level(0), v, x, y, k);
+                ASSERT_LE(std::abs(out.ScanLine(y)[x * 4 + k] - e.Mean), e.Bound) << x << "," << y;
+            }
 }

@@ -2,13 +2,16 @@
 // above 1:1 (and for the fitted pixels enlarged), area averaging from a level between.
 // Each path computes its clip (source indices and weights) once per view, then runs
 // row loops that trust it.
-#include "View.h"
+#include "view/View.h"
 
-#include "Resample.h"
+#include "view/Resample.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -50,14 +53,24 @@ void RenderCrop(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& 
 void RenderNearest(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& Target, bool KeepByte3)
 {
     const std::vector<int> columns = NearestIndices(X), rows = NearestIndices(Y);
-    std::vector<std::uint32_t> row(size_t(X.Window));
+    // With the mask byte kept, rows are made aside and merged; else straight in place.
+    std::vector<std::uint32_t> aside(KeepByte3 ? size_t(X.Window) : 0);
+    const Byte* last = nullptr;
     for (int y = 0; y < Y.Window; ++y) {
-        const auto* source = reinterpret_cast<const std::uint32_t*>(Source.ScanLine(rows[size_t(y)]));
-        // A row repeated (enlarged) is copied from the one above.
-        if (y == 0 || rows[size_t(y)] != rows[size_t(y) - 1])
+        Byte* target = Target.ScanLine(y);
+        auto* row = KeepByte3 ? aside.data() : reinterpret_cast<std::uint32_t*>(target);
+        // A row repeated (enlarged) is copied from the one made before.
+        if (y > 0 && rows[size_t(y)] == rows[size_t(y) - 1]) {
+            if (!KeepByte3)
+                std::memcpy(target, last, size_t(X.Window) * 4);
+        } else {
+            const auto* source = reinterpret_cast<const std::uint32_t*>(Source.ScanLine(rows[size_t(y)]));
             for (int x = 0; x < X.Window; ++x)
-                row[size_t(x)] = source[columns[size_t(x)]];
-        StoreRow(reinterpret_cast<const Byte*>(row.data()), Target.ScanLine(y), X.Window, KeepByte3);
+                row[x] = source[columns[size_t(x)]];
+        }
+        if (KeepByte3)
+            StoreRow(reinterpret_cast<const Byte*>(row), target, X.Window, true);
+        last = target;
     }
 }
 
@@ -96,19 +109,63 @@ TTaps AreaTaps(const TAxis& Axis)
     return taps;
 }
 
+// Window rows Top to Bottom (exclusive) of the average.
+void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows, int Top, int Bottom, TBitmap& Target,
+                 bool KeepByte3)
+{
+    const int width = Target.Width();
+    TAverageRows average(Columns, width);
+    std::vector<const Byte*> sources(size_t(Rows.Count));
+    std::vector<std::uint32_t> row(KeepByte3 ? size_t(width) : 0);
+    for (int y = Top; y < Bottom; ++y) {
+        // Most footprints reach one row fewer than the widest: those rows are not read.
+        const std::uint16_t* weights = &Rows.Weights[size_t(y) * size_t(Rows.Count)];
+        int count = Rows.Count;
+        while (count > 1 && weights[count - 1] == 0)
+            --count;
+        for (int t = 0; t < count; ++t)
+            sources[size_t(t)] = Source.ScanLine(Rows.First[size_t(y)] + t);
+        Byte* target = Target.ScanLine(y);
+        average.Run(sources.data(), weights, count, KeepByte3 ? reinterpret_cast<Byte*>(row.data()) : target);
+        if (KeepByte3)
+            StoreRow(reinterpret_cast<const Byte*>(row.data()), target, width, true);
+    }
+}
+
+// Windows of this many pixels or more are averaged in two bands at once, one on a
+// second thread: a zoom step on a large screen then takes about half the time.
+constexpr long SplitPixels = 500000;
+
 void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& Target, bool KeepByte3)
 {
     const TTaps columns = AreaTaps(X), rows = AreaTaps(Y);
-    TAverageRows average(columns, X.Window);
-    std::vector<const Byte*> sources(size_t(rows.Count));
-    std::vector<std::uint32_t> row(size_t(X.Window));
-    for (int y = 0; y < Y.Window; ++y) {
-        for (int t = 0; t < rows.Count; ++t)
-            sources[size_t(t)] = Source.ScanLine(rows.First[size_t(y)] + t);
-        average.Run(sources.data(), &rows.Weights[size_t(y) * size_t(rows.Count)], rows.Count,
-                    reinterpret_cast<Byte*>(row.data()));
-        StoreRow(reinterpret_cast<const Byte*>(row.data()), Target.ScanLine(y), X.Window, KeepByte3);
+    const int middle = long(X.Window) * Y.Window >= SplitPixels ? Y.Window / 2 : 0;
+    std::exception_ptr failure;
+    std::thread second;
+    if (middle > 0) {
+        try {
+            second = std::thread([&] {
+                try {
+                    AverageBand(Source, columns, rows, 0, middle, Target, KeepByte3);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does it all.
+        }
     }
+    try {
+        AverageBand(Source, columns, rows, second.joinable() ? middle : 0, Y.Window, Target, KeepByte3);
+    } catch (...) {
+        if (second.joinable())
+            second.join();
+        throw;
+    }
+    if (second.joinable())
+        second.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // The finest level at most as fine as the window along both axes, and the axes in it.

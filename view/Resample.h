@@ -26,6 +26,11 @@ struct TTaps {
 // Count pf32bit pixels from Source to Target; with KeepByte3, Target's byte 3 stays.
 void StoreRow(const Byte* Source, Byte* Target, int Count, bool KeepByte3);
 
+// Whether the AVX2 loops run (on a processor that has AVX2, unless told not to); the
+// results are the same either way. For tests and benchmarks.
+bool WideLoops();
+void UseWideLoops(bool Value);
+
 // Averages window rows: each source row is weighted down the column first (into 16-bit
 // sums in 1/256ths of a level, over the columns the window's taps reach), then each
 // window pixel across from its column taps, rounded to nearest.
@@ -38,6 +43,7 @@ public:
 private:
     template <int Rows> void Down(const Byte* const* Sources, const std::uint16_t* Weights);
     template <int Taps> void Across(Byte* Out) const;
+    template <int Taps> int AcrossWide(Byte* Out) const;
 
     const TTaps& FColumns;
     int FWindow, FLeft, FRight; // the source columns reached: [FLeft, FRight)
@@ -45,4 +51,7 @@ private:
     // Each pair of window pixels' weights for each tap, as the vector unit takes them:
     // four lanes of the first pixel's weight, four of the second's.
     std::vector<std::uint16_t> FPairWeights;
+    // For the AVX2 loop: each window pixel's weights for taps 0 and 1 (four lanes each),
+    // then all pixels' for taps 2 and 3.
+    std::vector<std::uint16_t> FWideWeights;
 };

@@ -1,4 +1,4 @@
-#include "View.h"
+#include "view/View.h"
 
 #include <algorithm>
 #include <cmath>

@@ -145,9 +145,11 @@ enum class TViewPixels {
 // modified. Costs in proportion to the window's pixels.
 //
 // Averaged pixels: each window pixel's footprint in the chosen level (the finest level
-// at most as fine as the window) is weighted by exact area, in 1/4096ths. Against the
-// exact area-weighted mean of the full picture over the same footprint, a value is
-// off by at most (L + 1) / 2 + 1/4 levels plus half the spread of the full pixels
-// under the footprint's partly covered level pixels times the level pixel's share of
-// the footprint (L the level; 0 for smooth content at L = 0). See ViewTest.
+// at most as fine as the window, so a footprint reaches about 2 x 2 level pixels) is
+// weighted by exact area. Against the exact area-weighted mean of the full picture over
+// the same footprint, a value is within L / 2 + 0.6 (L the level: its rounding, the
+// weights' and the result's), plus, for each level pixel the footprint's edge cuts, its
+// share of the footprint times the spread of the full pixels in it (ViewTest checks it).
+// A window of half a million pixels or more is averaged in two bands, one on a thread
+// of its own.
 TViewPixels RenderView(const TView& View, const TViewSource& Source, TBitmap& Target, bool KeepByte3 = false);
