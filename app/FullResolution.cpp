@@ -4,7 +4,9 @@
 #include "platform/window/Forms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -70,74 +72,120 @@ long long MemoryAvailable()
     return -1;
 }
 
-TFullResolution::TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady)
-    : FFiles(std::move(Files))
-    , FFileA(std::move(FileA))
-    , FFileB(std::move(FileB))
-    , FOnReady(std::move(OnReady))
+struct TFullResolution::TShared {
+    TFullPictureFiles Files;
+    std::string FileA, FileB;
+    TReadyEvent OnReady;
+    std::atomic<bool> Stop{false};
+    // Held while the decode speaks to the rest of the program; Abandoned set under it.
+    std::mutex Lock;
+    bool Abandoned = false;
+    std::atomic<bool> Ended{false};
+
+    void Run();
+    bool Attempt(const std::string& File, const std::function<void()>& Step);
+    void Say(const std::string& File, const std::string& Why);
+};
+
+namespace {
+std::atomic<bool> Abandoned{false};
+} // namespace
+
+bool FullResolutionAbandoned()
 {
-    if (FFiles.A && FFiles.B)
-        FThread = std::thread([this] { Run(); });
+    return Abandoned;
+}
+
+TFullResolution::TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady)
+    : FShared(std::make_shared<TShared>())
+{
+    FShared->Files = std::move(Files);
+    FShared->FileA = std::move(FileA);
+    FShared->FileB = std::move(FileB);
+    FShared->OnReady = std::move(OnReady);
+    if (FShared->Files.A && FShared->Files.B)
+        FThread = std::thread([shared = FShared] {
+            shared->Run();
+            shared->Ended = true;
+        });
 }
 
 TFullResolution::~TFullResolution()
 {
-    FStop = true;
-    if (FThread.joinable())
+    if (!FThread.joinable())
+        return;
+    FShared->Stop = true;
+    if (FShared->Ended) {
         FThread.join();
+        return;
+    }
+    // A whole decode can take a second or more: closing does not wait for it.
+    {
+        std::lock_guard<std::mutex> hold(FShared->Lock);
+        FShared->Abandoned = true;
+    }
+    Abandoned = true;
+    FThread.detach();
 }
 
-bool TFullResolution::Attempt(const std::string& File, const std::function<void()>& Step)
+void TFullResolution::TShared::Say(const std::string& File, const std::string& Why)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!Abandoned)
+        SayNoFullResolution(File, Why);
+}
+
+bool TFullResolution::TShared::Attempt(const std::string& File, const std::function<void()>& Step)
 {
     try {
         Step();
         return true;
     } catch (const std::bad_alloc&) {
-        SayNoFullResolution(File, NotEnoughMemory);
+        Say(File, NotEnoughMemory);
     } catch (const std::exception& e) {
-        SayNoFullResolution(File, DescribePictureFault(e));
+        Say(File, DescribePictureFault(e));
     }
     return false;
 }
 
-void TFullResolution::Run()
+void TFullResolution::TShared::Run()
 {
-    const TFullMemory need = FullMemoryNeeded(*FFiles.A, *FFiles.B);
+    const TFullMemory need = FullMemoryNeeded(*Files.A, *Files.B);
     const long long available = MemoryAvailable();
     // Unknown memory is tried: a failure to get it is caught all the same.
     const bool unknown = available < 0;
     if (!unknown && need.InTurn > available) {
-        SayNoFullResolution(need.A > available ? FFileA : FFileB, NotEnoughMemory);
+        Say(need.A > available ? FileA : FileB, NotEnoughMemory);
         return;
     }
     auto fullA = std::make_unique<TBitmap>(), fullB = std::make_unique<TBitmap>();
-    auto decodeA = [&] { FFiles.A->DecodeInto(*fullA, TPictureScale{}); };
-    auto decodeB = [&] { FFiles.B->DecodeInto(*fullB, TPictureScale{}); };
+    auto decodeA = [&] { Files.A->DecodeInto(*fullA, TPictureScale{}); };
+    auto decodeB = [&] { Files.B->DecodeInto(*fullB, TPictureScale{}); };
     bool okA = false, okB = false;
     if (unknown || need.Together <= available) {
         // Two cores at once, as at start-up.
-        std::thread second([&] { okB = Attempt(FFileB, decodeB); });
-        okA = Attempt(FFileA, decodeA);
+        std::thread second([&] { okB = Attempt(FileB, decodeB); });
+        okA = Attempt(FileA, decodeA);
         second.join();
     } else {
-        okA = Attempt(FFileA, decodeA);
-        okB = okA && !FStop && Attempt(FFileB, decodeB);
+        okA = Attempt(FileA, decodeA);
+        okB = okA && !Stop && Attempt(FileB, decodeB);
     }
     // The files' bytes are no longer needed.
-    FFiles.A.reset();
-    FFiles.B.reset();
-    if (!okA || !okB || FStop)
+    Files.A.reset();
+    Files.B.reset();
+    if (!okA || !okB || Stop)
         return;
     // Widened one at a time, each freeing its narrow pixels before the next: the
     // most held at once is both pictures and one narrow copy, less than the levels
     // would add if each were built while the other is still narrow.
-    okA = Attempt(FFileA, [&] { fullA->SetPixelFormat(pf32bit); });
-    okB = okA && Attempt(FFileB, [&] { fullB->SetPixelFormat(pf32bit); });
+    okA = Attempt(FileA, [&] { fullA->SetPixelFormat(pf32bit); });
+    okB = okA && Attempt(FileB, [&] { fullB->SetPixelFormat(pf32bit); });
     auto pair = std::make_shared<TFullPair>();
-    okA = okB && !FStop && Attempt(FFileA, [&] { pair->A = TPictureLevels(std::move(fullA)); });
-    okB = okA && !FStop && Attempt(FFileB, [&] { pair->B = TPictureLevels(std::move(fullB)); });
-    if (!okB || FStop)
+    okA = okB && !Stop && Attempt(FileA, [&] { pair->A = TPictureLevels(std::move(fullA)); });
+    okB = okA && !Stop && Attempt(FileB, [&] { pair->B = TPictureLevels(std::move(fullB)); });
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!okB || Abandoned)
         return;
-    TReadyEvent ready = FOnReady;
-    Application->Queue([ready, pair] { ready(pair); });
+    Application->Queue([ready = OnReady, pair] { ready(pair); });
 }

@@ -5,7 +5,6 @@
 #include "PictureFiles.h"
 #include "view/View.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,23 +23,23 @@ public:
     // cannot be had, or a picture fails to decode whole, one line on stderr names the
     // file and OnReady never runs: the pair stays at its fitted pixels.
     TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady);
-    // Asks the decode to stop at its next step and waits for it: at most the one
-    // decode in progress.
+    // A decode that has ended is joined; one still at work is told to stop and left to
+    // itself: it holds all it uses, and says and queues nothing from then on. The
+    // program then ends without waiting for it (FullResolutionAbandoned).
     ~TFullResolution();
     TFullResolution(const TFullResolution&) = delete;
     TFullResolution& operator=(const TFullResolution&) = delete;
 
-private:
-    void Run();
-    // Runs one step of File's decode; false, with the line said, when it failed.
-    bool Attempt(const std::string& File, const std::function<void()>& Step);
+    struct TShared;
 
-    TFullPictureFiles FFiles;
-    std::string FFileA, FFileB;
-    TReadyEvent FOnReady;
-    std::atomic<bool> FStop{false};
+private:
+    std::shared_ptr<TShared> FShared;
     std::thread FThread;
 };
+
+// Whether a decode was left at work at teardown: the process must then end without
+// running the destructors of static objects under it (std::_Exit after flushing).
+bool FullResolutionAbandoned();
 
 // The bytes the pair needs at full resolution, levels included, with both decoded at
 // once (Together) or one after the other.

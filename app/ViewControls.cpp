@@ -55,13 +55,18 @@ void TForm1::StartLookingCloser(std::unique_ptr<TFullPictureFiles> Files)
     FLookingCloser = true;
     FFittedA = CopyOf(*BaseBitmap);
     FFittedB = CopyOf(*RevealBitmap);
-    const TFileGraphic& a = *Files->A;
-    const TFileGraphic& b = *Files->B;
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        FCoverB = TCoverMap::FromPlan(PlanCover(b.Width(), b.Height(), a.Width(), a.Height()));
-    FView = TView(PictureWidth, PictureHeight, a.Width(), a.Height(),
-                  double(Files->Fit.Numerator) / double(Files->Fit.Denominator));
-    FFiles = std::move(Files);
+    if (Files->A && Files->B) {
+        const TFileGraphic& a = *Files->A;
+        const TFileGraphic& b = *Files->B;
+        if (a.Width() != b.Width() || a.Height() != b.Height())
+            FCoverB = TCoverMap::FromPlan(PlanCover(b.Width(), b.Height(), a.Width(), a.Height()));
+        FView = TView(PictureWidth, PictureHeight, a.Width(), a.Height(),
+                      double(Files->Fit.Numerator) / double(Files->Fit.Denominator));
+        FFiles = std::move(Files);
+    } else {
+        // Pictures of no file class cannot be decoded again: the fitted ones are all.
+        FView = TView(PictureWidth, PictureHeight, PictureWidth, PictureHeight, 1);
+    }
     OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
     OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
     OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
