@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -22,30 +20,6 @@ bool DecodeAtOnce(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Availa
         return true;
     const std::uint64_t margin = DecodeMemoryMargin(Available);
     return Available > margin && NeedA <= Available - margin && NeedB <= Available - margin - NeedA;
-}
-
-std::uint64_t ParseMemAvailable(const std::string& MemInfo)
-{
-    std::istringstream in(MemInfo);
-    std::string name, unit;
-    std::uint64_t value = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        if (fields >> name >> value >> unit && name == "MemAvailable:" && unit == "kB")
-            return value * 1024;
-    }
-    return 0;
-}
-
-std::uint64_t MemAvailable()
-{
-    std::ifstream in("/proc/meminfo");
-    if (!in)
-        return 0;
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseMemAvailable(text.str());
 }
 
 std::string TakingTurnsNote(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Available)

@@ -1,5 +1,6 @@
 // Whether the two pictures decode at once or take turns: at once whenever the memory
-// both decodes need is there, so that start-up takes the longer decode, not both.
+// both decodes need is there (MemoryAvailable, in FullResolution.h), so that start-up
+// takes the longer decode, not both.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,6 @@ std::uint64_t DecodeMemoryMargin(std::uint64_t Available);
 // True when decodes needing NeedA and NeedB bytes fit together into Available bytes,
 // less the margin. Available 0 means unknown: at once, as on most machines.
 bool DecodeAtOnce(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Available);
-
-// The "MemAvailable" line of a /proc/meminfo text, in bytes; 0 when it has none.
-std::uint64_t ParseMemAvailable(const std::string& MemInfo);
-
-// MemAvailable from /proc/meminfo now; 0 when it cannot be read.
-std::uint64_t MemAvailable();
 
 // The line said on stderr when the pictures take turns.
 std::string TakingTurnsNote(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Available);

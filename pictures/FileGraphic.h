@@ -49,6 +49,9 @@ public:
     // and whatever the decoder holds at full size (rows that come more than once, or a
     // library's own full-size picture). Two pictures decode at once when both fit.
     virtual std::uint64_t DecodeNeed(TPictureScale Scale) const;
+    // Whether decoding holds the whole picture at full size (it needs more than the
+    // shared estimate), so that it holds about as much again as the picture.
+    bool HeldWholeWhileDecoding() const { return DecodeNeed({}) > TFileGraphic::DecodeNeed({}); }
 
     // Takes the file image and reads its header; nothing is decoded. Raises what
     // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.

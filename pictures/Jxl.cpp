@@ -117,18 +117,14 @@ void SwapRedBlue(std::uint8_t* Target, const std::uint8_t* Source, size_t Count)
 void PassOnRows(TBitmapSink& Sink, const std::vector<std::uint8_t>& Pixels, int Width, int Height)
 {
     const size_t rowBytes = size_t(Width) * 4;
-    for (int y = 0; y < Height; ++y) {
-        std::uint8_t* row = BitmapSinkRow(&Sink, y);
-        if (row == nullptr)
-            throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
-        SwapRedBlue(row, Pixels.data() + rowBytes * size_t(y), size_t(Width));
-    }
+    for (int y = 0; y < Height; ++y)
+        SwapRedBlue(Sink.RowAddress(y), Pixels.data() + rowBytes * size_t(y), size_t(Width));
 }
 
 void StartSink(TBitmapSink& Sink, int Width, int Height)
 {
     if (!Sink.Start(Width, Height, pf32bit))
-        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
+        Sink.Fail("JPEG XL");
 }
 
 } // namespace

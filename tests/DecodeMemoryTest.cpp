@@ -33,17 +33,6 @@ TEST(DecodeMemoryTest, AtOnceOnlyWhenBothFitBesideTheMargin)
             << c.NeedA / MiB << " + " << c.NeedB / MiB << " MB of " << c.Available / MiB;
 }
 
-TEST(DecodeMemoryTest, MemAvailableIsReadFromItsLine)
-{
-    EXPECT_EQ(ParseMemAvailable("MemTotal:       24682496 kB\nMemFree:        23339172 kB\n"
-                                "MemAvailable:   24159092 kB\nBuffers:           62344 kB\n"),
-              24159092ull * 1024);
-    EXPECT_EQ(ParseMemAvailable("MemTotal: 1000 kB\nMemFree: 10 kB\n"), 0u); // an old kernel: unknown
-    EXPECT_EQ(ParseMemAvailable(""), 0u);
-    EXPECT_EQ(ParseMemAvailable("MemAvailable: many kB\n"), 0u);
-    EXPECT_GT(MemAvailable(), 0u); // this machine's own
-}
-
 TEST(DecodeMemoryTest, TheNoteSaysWhatIsNeededAndWhatIsThere)
 {
     EXPECT_EQ(TakingTurnsNote(150 * MiB, 151 * MiB, 200 * MiB),
