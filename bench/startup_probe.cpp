@@ -3,9 +3,10 @@
 // Starts REVEAL (with the two pictures, or none for the built-in pair), finds its
 // window by _NET_WM_PID and asks the server for the window's centre pixel until it is
 // no longer black, as an empty window is here: the first tick is on screen (the
-// pictures measured are not black there). Then the process's CPU
-// time (all threads, from the scheduler) and, a second later, its peak resident memory;
-// then SIGTERM, which the program ends on with status 0.
+// pictures measured are not black there). Then, at once, the process's CPU time (all
+// its threads, ended ones too) and peak resident memory: the decode of the pair at
+// full resolution for zooming starts once the window shows and is not start-up. A
+// second later SIGTERM, which the program ends on with status 0.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,8 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -69,23 +70,23 @@ Window FindWindow(Display* D, Window Parent, long Pid)
     return found;
 }
 
-// Sum of the scheduler's run time of every thread, in ms.
+// User and system time of the process in ms, threads that have ended included (the
+// decoders' threads are gone by the first tick, and with them their schedstat).
 double CpuMs(pid_t Pid)
 {
-    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    double ns = 0;
-    for (dirent* e = dir != nullptr ? readdir(dir) : nullptr; e != nullptr; e = readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-        double run = 0;
-        if (in >> run)
-            ns += run;
-    }
-    if (dir != nullptr)
-        closedir(dir);
-    return ns / 1e6;
+    std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t end = stat.rfind(')'); // the name may hold spaces
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i)
+        fields >> skip;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 long PeakKiB(pid_t Pid)
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     Window w = 0;
     unsigned long now = 0;
     double startupMs = -1, cpuMs = -1;
+    long peak = -1;
     for (int i = 0; i < 60000 && startupMs < 0; ++i) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -140,6 +142,7 @@ int main(int argc, char** argv)
             (now & 0xFFFFFF) != 0) {
             startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             cpuMs = CpuMs(pid);
+            peak = PeakKiB(pid);
         }
         if (startupMs < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -150,7 +153,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long peak = PeakKiB(pid);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
