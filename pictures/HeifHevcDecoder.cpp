@@ -28,6 +28,21 @@ heif_error Failure(heif_suberror_code Sub, const char* Message)
     return {heif_error_Decoder_plugin_error, Sub, Message};
 }
 
+// One picture's decoder, and how much HEVC data it was given.
+struct TDecoder {
+    de265_decoder_context* Context = nullptr;
+    size_t Pushed = 0;
+};
+
+// A worker per core for a whole photo's frame; one for the small tiles of a grid
+// (a 512 x 512 tile is some 100 KB), which libheif already decodes side by side and
+// whose few rows of blocks give the workers nothing to share but their start and end.
+int Workers(size_t Pushed)
+{
+    constexpr size_t TileBytes = 1 << 20;
+    return Pushed < TileBytes ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 const char* Name()
 {
     return "libde265 HEVC decoder, a worker per core";
@@ -43,24 +58,28 @@ heif_error NewDecoder(void** Decoder)
     de265_decoder_context* context = de265_new_decoder();
     if (context == nullptr)
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "libde265 cannot start"};
-    const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
-    if (!de265_isOK(de265_start_worker_threads(context, workers))) {
+    auto* decoder = new (std::nothrow) TDecoder{context, 0};
+    if (decoder == nullptr) {
         de265_free_decoder(context);
-        return Failure(heif_suberror_Unspecified, "libde265's worker threads cannot start");
+        return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "libde265 cannot start"};
     }
-    *Decoder = context;
+    *Decoder = decoder;
     return Ok();
 }
 
 void FreeDecoder(void* Decoder)
 {
-    de265_free_decoder(static_cast<de265_decoder_context*>(Decoder));
+    auto* decoder = static_cast<TDecoder*>(Decoder);
+    de265_free_decoder(decoder->Context);
+    delete decoder;
 }
 
 // libheif hands over NAL units each after its length in 4 bytes, big-endian.
 heif_error PushData(void* Decoder, const void* Data, size_t Size)
 {
-    auto* context = static_cast<de265_decoder_context*>(Decoder);
+    auto* decoder = static_cast<TDecoder*>(Decoder);
+    de265_decoder_context* context = decoder->Context;
+    decoder->Pushed += Size;
     const auto* bytes = static_cast<const std::uint8_t*>(Data);
     for (size_t at = 0; at < Size;) {
         if (Size - at < 4)
@@ -117,8 +136,11 @@ heif_error ToHeifImage(const de265_image* Frame, heif_image** Out)
 // Decodes what was pushed; the last picture it holds is the one handed over.
 heif_error DecodeImage(void* Decoder, heif_image** Out)
 {
-    auto* context = static_cast<de265_decoder_context*>(Decoder);
+    auto* decoder = static_cast<TDecoder*>(Decoder);
+    de265_decoder_context* context = decoder->Context;
     *Out = nullptr;
+    if (!de265_isOK(de265_start_worker_threads(context, Workers(decoder->Pushed))))
+        return Failure(heif_suberror_Unspecified, "libde265's worker threads cannot start");
     if (!de265_isOK(de265_flush_data(context)))
         return Failure(heif_suberror_Unspecified, "libde265 cannot end the stream");
     heif_error error = Ok();

@@ -1,4 +1,4 @@
-// HEVC for libheif through libde265 with a worker thread per core. libheif's own
+// HEVC for libheif through libde265 with a worker thread per core for a whole frame. libheif's own
 // libde265 decoder starts a single worker, so a photo's frame decodes on one core,
 // though encoders write wavefront rows that libde265 decodes side by side. This one is
 // registered through libheif's public plugin interface, so libheif still reads the
