@@ -182,6 +182,26 @@ TEST_F(LookCloser, ADragPansByTheDistanceDragged)
     EXPECT_TRUE(ShowsFull(1, FullW - 1280, sy + 100, 0, &x, &y));
 }
 
+// Arrows move the view over the picture by an eighth of the window (1280 x 850 here),
+// with Shift by one picture pixel; at 1:1 that is the same in window pixels.
+TEST_F(LookCloser, ArrowsPanByAnEighthOfTheWindowOrWithShiftByOnePixel)
+{
+    Run();
+    Keys("1");
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(ShowsFull(1, 641, 426, 2, &sx, &sy));
+    const struct {
+        const char* keys;
+        int dx, dy;
+    } steps[] = {{"Right", 160, 0}, {"Down", 0, 106}, {"shift+Left", -1, 0}, {"shift+Up", 0, -1}, {"Left", -160, 0}};
+    for (const auto& step : steps) {
+        Keys(step.keys);
+        int x = 0, y = 0;
+        EXPECT_TRUE(ShowsFull(1, sx + step.dx, sy + step.dy, 0, &x, &y)) << step.keys;
+        sx = x, sy = y;
+    }
+}
+
 struct FitCase {
     const char* name;
     // What is done with the pointer over the window, and the view then leaves fit...
