@@ -352,8 +352,15 @@ std::string Compositor::Reachable(const std::string& Path) const
     if (geteuid() != 0 || !std::filesystem::is_regular_file(Path, error))
         return Path;
     const std::string copy = FProgramRuntime + "/" + std::filesystem::path(Path).filename().string();
-    std::filesystem::copy_file(Path, copy, std::filesystem::copy_options::overwrite_existing, error);
-    if (error || chown(copy.c_str(), FUid, FGid) != 0)
+    // Copied beside it and renamed over it: a program an earlier run of the same test
+    // still has open (exiting, not yet reaped) cannot be written over, only replaced.
+    const std::string fresh = copy + ".new";
+    std::filesystem::copy_file(Path, fresh, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error && chown(fresh.c_str(), FUid, FGid) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (!error)
+        std::filesystem::rename(fresh, copy, error);
+    if (error)
         ADD_FAILURE() << "cannot copy " << Path << " for " << User() << ": " << error.message();
     return copy;
 }
