@@ -6,32 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include <tiffio.h>
 
 namespace {
 
 const std::string Fixtures = FORMAT_FIXTURES;
-
-// A TIFF file through libtiff's own whole-picture reader, top row first.
-Picture DecodeTiffFile(const std::string& Path)
-{
-    Picture p;
-    TIFF* tiff = TIFFOpen(Path.c_str(), "r");
-    if (tiff == nullptr)
-        return p;
-    std::uint32_t w = 0, h = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-    std::vector<std::uint32_t> raster(std::size_t(w) * h);
-    if (TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) {
-        p.width = int(w), p.height = int(h);
-        for (std::uint32_t v : raster)
-            p.rgb.insert(p.rgb.end(),
-                         {std::uint8_t(TIFFGetR(v)), std::uint8_t(TIFFGetG(v)), std::uint8_t(TIFFGetB(v))});
-    }
-    TIFFClose(tiff);
-    return p;
-}
 
 struct FormatPair {
     const char* name;

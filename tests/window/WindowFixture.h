@@ -32,6 +32,19 @@ struct WindowTest : ::testing::Test {
         return program;
     }
 
+    // Starts the program under a running openbox and reads the frame it was given
+    // (left, right, top, bottom); W stays 0 when either failed.
+    static std::unique_ptr<Program> StartFramed(WindowManager& wm, Window* W, long Frame[4])
+    {
+        EXPECT_TRUE(wm.Running());
+        auto program = Start(W);
+        if (*W != 0 && !wm.FrameExtents(*W, Frame)) {
+            ADD_FAILURE() << "no frame extents from the window manager";
+            *W = 0;
+        }
+        return program;
+    }
+
     static void CloseWithF12(Program& program, Window W)
     {
         Xdotool("key --window " + std::to_string(W) + " F12");
