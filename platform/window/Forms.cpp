@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-TForm* MainForm = nullptr;
-
 // --- the video driver ----------------------------------------------------------------
 
 void ReadScreenDepth()
@@ -44,8 +42,6 @@ TForm::TForm(TComponent* Owner)
 
 TForm::~TForm()
 {
-    if (MainForm == this)
-        MainForm = nullptr;
     // Components go before the window, as they were made after it.
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
@@ -70,7 +66,7 @@ void TForm::CreateWindow()
         // SDL may leave no words on it here (the window is not shown yet).
         const char* error = SDL_GetError();
         const std::string why = *error != '\0' ? Format("SDL_GetWindowSurface failed: %s", error)
-                                                : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
+                                               : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
         SDL_DestroyWindow(FWindow->Window);
         FWindow->Window = nullptr;
         UseX11Instead(why);
@@ -79,12 +75,13 @@ void TForm::CreateWindow()
             RaiseSDL("SDL_CreateWindow");
     }
     SetIcon();
-    FWindow->X = TXDisplay::Of(FWindow->Window);
-    FWindow->Reach = PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
-                                  SDL_getenv("REVEAL_POINTER_REACH"));
+    FWindow->X = TXDisplay::Of(FWindow->Window, FWindow->Pointer);
+    FWindow->Pointer = TPointerState(PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
+                                                  SDL_getenv("REVEAL_POINTER_REACH")),
+                                     FWindow->X != nullptr);
     // Motion anywhere wakes a resting timer; without it a slow look has to do.
     if (FWindow->X)
-        FWindow->X->CanWatchMotion();
+        FWindow->X->PrepareMotionWatch();
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.
@@ -169,7 +166,7 @@ void TForm::Close()
         OnClose(this, action);
     if (action == TCloseAction::caNone)
         return;
-    if (this == MainForm)
+    if (this == Application->MainForm())
         Application->PostQuit();
     else if (FWindow)
         SDL_HideWindow(FWindow->Window);
@@ -266,7 +263,7 @@ void TForm::KeyUp(Word Key, TShiftState Shift)
 void TForm::PointerTracked(bool Current)
 {
     if (FWindow)
-        FWindow->PointerTracked = Current;
+        FWindow->Pointer.Tracked(Current);
 }
 
 void TForm::DoCreate()
