@@ -3,6 +3,7 @@
 
 #include "XSession.h"
 #include "tests/ProcStatus.h"
+#include "tests/TestFiles.h"
 
 #include <memory>
 #include <sstream>
