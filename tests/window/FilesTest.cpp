@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
 #include <functional>
 #include <jerror.h>
 #include <sys/wait.h>
@@ -238,26 +240,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Runs the program with Args and no display wanted; its exit code, stdout and stderr.
-int RunToEnd(const std::string& Args, std::string* Out, std::string* Err)
+// Runs the program with Args (split at spaces) to its end: its exit code, stdout and
+// stderr, and whether a window of it, or an error box, was seen at any look while it
+// ran.
+int RunToEnd(const std::string& Args, std::string* Out, std::string* Err, bool* SawWindow)
 {
-    const std::string errFile = testing::TempDir() + "reveal-stderr-" + std::to_string(getpid()) + ".txt";
-    FILE* pipe = popen((std::string(REVEAL_EXE) + " " + Args + " 2>" + errFile).c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    size_t n = 0;
-    Out->clear();
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        Out->append(buffer, n);
-    const int status = pclose(pipe);
-    FILE* err = std::fopen(errFile.c_str(), "r");
-    Err->clear();
-    while (err && (n = fread(buffer, 1, sizeof buffer, err)) > 0)
-        Err->append(buffer, n);
-    if (err)
-        std::fclose(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> args;
+    std::istringstream words(Args);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    const std::string outFile = testing::TempDir() + "reveal-stdout-" + std::to_string(getpid()) + ".txt";
+    Program program(REVEAL_EXE, args, [&] {
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+    });
+    int code = -1;
+    *SawWindow = false;
+    while (!program.WaitExit(0, &code)) {
+        *SawWindow = *SawWindow || WindowOfProcess(program.Pid()) != 0 || CountWindowsByName("reveal") > 0;
+        *Err = program.Stderr();
+    }
+    *Err = program.Stderr();
+    const std::vector<std::uint8_t> out = ReadBytes(outFile);
+    Out->assign(out.begin(), out.end());
+    return code;
 }
 
 } // namespace
@@ -267,16 +273,19 @@ int RunToEnd(const std::string& Args, std::string* Out, std::string* Err)
 TEST(CommandLine, HelpVersionAndWrongArgumentCounts)
 {
     std::string out, err;
-    EXPECT_EQ(RunToEnd("--help", &out, &err), 0);
+    bool window = false;
+    EXPECT_EQ(RunToEnd("--help", &out, &err, &window), 0);
     EXPECT_EQ(out.rfind("Usage: reveal [PICTURE_A PICTURE_B]\n", 0), 0u) << out;
     EXPECT_EQ(err, "");
-    EXPECT_EQ(RunToEnd("--version", &out, &err), 0);
+    EXPECT_FALSE(window) << "--help";
+    EXPECT_EQ(RunToEnd("--version", &out, &err, &window), 0);
     EXPECT_EQ(out, "reveal " REVEAL_VERSION "\n");
+    EXPECT_FALSE(window) << "--version";
     for (const char* args : {"one.jpg", "one.jpg two.jpg three.jpg", "--frobnicate", "--help a.jpg b.jpg", "--"}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(RunToEnd(args, &out, &err), 2);
+        EXPECT_EQ(RunToEnd(args, &out, &err, &window), 2);
         EXPECT_EQ(out, "");
         EXPECT_NE(err.find("Usage: reveal [PICTURE_A PICTURE_B]"), std::string::npos) << err;
+        EXPECT_FALSE(window);
     }
-    EXPECT_EQ(CountWindowsByName("reveal"), 0);
 }

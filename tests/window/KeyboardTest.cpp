@@ -12,7 +12,7 @@ TEST_F(WindowTest, F12HeldDoesNothingUntilReleased)
     const std::string id = std::to_string(w);
     Xdotool("keydown --window " + id + " F12");
     int code = -1;
-    EXPECT_FALSE(program->WaitExit(500, &code)) << "closed on F12 pressed";
+    EXPECT_TRUE(AnswersAMove(*program, w, 255, 142)) << "closed on F12 pressed";
     Xdotool("keyup --window " + id + " F12");
     ASSERT_TRUE(program->WaitExit(Patience, &code));
     EXPECT_EQ(code, 0);
@@ -39,14 +39,13 @@ TEST_F(WindowTest, OtherKeysAndF12ElsewhereDoNothing)
     ASSERT_NE(w, 0u);
     Focus(w);
     Xdotool("key F11 Escape Return a space F4 ctrl+F4 shift+F1");
-    int code = -1;
-    EXPECT_FALSE(program->WaitExit(500, &code)) << "another key closed the window";
+    EXPECT_TRUE(AnswersAMove(*program, w, 100, 142)) << "another key closed the window";
 
     // Another window takes the focus; F12 released there is not ours.
     const Window other = CreateCover(0, 0, 100, 100);
     Focus(other);
     Xdotool("key F12");
-    EXPECT_FALSE(program->WaitExit(500, &code)) << "F12 released in another window closed it";
+    EXPECT_TRUE(AnswersAMove(*program, w, 400, 142)) << "F12 released in another window closed it";
     DestroyWindow(other);
     CloseWithF12(*program, w);
 }

@@ -127,8 +127,10 @@ TEST_F(WindowTest, WherePositionsOutsideAreUnknownAnEntryAloneStampsNothing)
     ASSERT_TRUE(ox <= cx && cx < ox + PictureW && oy <= cy && cy < oy + PictureH) << "the window opened elsewhere";
     std::string difference;
     ASSERT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
-    // Nothing to wait for: the program must stay as it is, so give it a few looks.
-    SleepMs(1500);
+    // Nothing will change: once the program has come to rest it has taken the entry in
+    // and found nothing to stamp.
+    long wakeUps = -1;
+    ASSERT_TRUE(ComesToRest(std::to_string(program.Pid()), 49, &wakeUps)) << wakeUps << " wake-ups in 5 s";
     EXPECT_TRUE(ShowsFirstTick(w, &difference)) << "stamped before the pointer moved: " << difference;
 
     const int x = cx - ox + 7, y = cy - oy + 3;
@@ -139,7 +141,6 @@ TEST_F(WindowTest, WherePositionsOutsideAreUnknownAnEntryAloneStampsNothing)
     MovePointer(ox - 15, oy + 142);
     EXPECT_TRUE(Eventually(Patience, [&] { return FadedBack(Capture(w), &difference); })) << difference;
     const std::string pid = std::to_string(program.Pid());
-    long wakeUps = -1;
     EXPECT_TRUE(ComesToRest(pid, 10, &wakeUps)) << wakeUps << " wake-ups in the last 5 s after leaving";
     std::printf("at rest after leaving: %ld wake-ups in 5 s\n", wakeUps);
     CloseWithF12(program, w);

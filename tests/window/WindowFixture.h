@@ -77,6 +77,25 @@ struct WindowTest : ::testing::Test {
         EXPECT_EQ(code, 2);
     }
 
+    // Whether the program, after whatever was sent to it before, still answers a pointer
+    // moved to (X, Y) over its window by showing B there: the X server hands the
+    // program its input in order, so a key it would have closed on came first.
+    static bool AnswersAMove(Program& program, Window W, int X, int Y)
+    {
+        int ox = 0, oy = 0;
+        ClientOrigin(W, &ox, &oy);
+        MovePointer(ox + X, oy + Y);
+        const Rgb full = Blend(A().At(X, Y), B().At(X, Y), 255);
+        int code = -1;
+        bool ended = false;
+        const bool answered = Eventually(Patience, [&] {
+            ended = ended || program.WaitExit(0, &code);
+            const Screenshot shot = ended ? Screenshot() : Capture(W);
+            return ended || (shot.width > X && shot.height > Y && shot.At(X, Y) == full);
+        });
+        return answered && !ended;
+    }
+
     // Asks, up to Patience, for a stretch of 5 s in which process Pid (all its threads)
     // woke at most Most times; WakeUps is the count of the last stretch.
     static bool ComesToRest(const std::string& Pid, long Most, long* WakeUps)

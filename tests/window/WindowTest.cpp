@@ -76,8 +76,10 @@ TEST_P(RestingPointer, RevealsBInTheCoreAndFadesBack)
     if (p.stamps) {
         ASSERT_TRUE(Eventually(Patience, [&] { return coreShown(shot = Capture(w)); })) << "the core never showed B";
     } else {
-        // Nothing to wait for: the program must stay as it is, so give it a few looks.
-        SleepMs(1500);
+        // Nothing will change: once the program has come to rest with the pointer there
+        // it has looked and found nothing to stamp.
+        long wakeUps = -1;
+        ASSERT_TRUE(ComesToRest(std::to_string(program->Pid()), 49, &wakeUps)) << wakeUps << " wake-ups in 5 s";
         shot = Capture(w);
     }
     int core = 0;
@@ -147,8 +149,16 @@ TEST_F(WindowTest, UnderAWindowManagerTheFrameIsCentredAndTheSizeFixed)
     EXPECT_TRUE(SettlesCentred(w, frame, &x, &y)) << "client at " << x << "," << y << " with frame " << frame[0] << ","
                                                   << frame[1] << "," << frame[2] << "," << frame[3];
 
+    // openbox handles a client's requests in order: once the move that follows the resize
+    // has been made, the resize has been answered too.
     Xdotool("windowsize " + std::to_string(w) + " 700 400");
-    SleepMs(200);
+    Xdotool("windowmove " + std::to_string(w) + " 100 100");
+    EXPECT_TRUE(Eventually(Patience,
+                           [&] {
+                               ClientOrigin(w, &x, &y);
+                               return x == 100 + frame[0] && y == 100 + frame[2];
+                           }))
+        << "client at " << x << "," << y;
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(XvfbEnvironment::X(), w, &a));
     EXPECT_EQ(a.width, PictureW);

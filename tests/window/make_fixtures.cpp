@@ -108,6 +108,23 @@ Bytes Encode(int width, int height, bool cmyk = false, int seed = 1)
     return EncodeJpegPixels(width, height, channels, pixels, 75);
 }
 
+// a.png, cut.png and b.png from pictures A and B.
+void WritePngs(const Bytes& a, const Bytes& b, const std::string& dir)
+{
+    int w = 0, h = 0;
+    const Bytes rgbA = DecodeRgb(a, &w, &h);
+    const Bytes pngA = EncodePng(rgbA, w, h, 3, true);
+    Write(dir + "/a.png", pngA);
+    Write(dir + "/cut.png", Bytes(pngA.begin(), pngA.begin() + long(pngA.size() / 2)));
+    const Bytes rgbB = DecodeRgb(b, &w, &h);
+    Bytes rgbaB;
+    for (size_t i = 0; i < rgbB.size(); i += 3) {
+        rgbaB.insert(rgbaB.end(), rgbB.begin() + long(i), rgbB.begin() + long(i) + 3);
+        rgbaB.push_back(static_cast<unsigned char>((i / 3) % size_t(w) * 255 / size_t(w - 1)));
+    }
+    Write(dir + "/b.png", EncodePng(rgbaB, w, h, 4, false));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,18 +150,7 @@ int main(int argc, char** argv)
     Write(dir + "/cmyk.jpg", Encode(16, 16, true));
     Write(dir + "/huge.jpg", WithJpegSize(Encode(16, 16), 20000, 20000));
 
-    int w = 0, h = 0;
-    const Bytes rgbA = DecodeRgb(a, &w, &h);
-    const Bytes pngA = EncodePng(rgbA, w, h, 3, true);
-    Write(dir + "/a.png", pngA);
-    Write(dir + "/cut.png", Bytes(pngA.begin(), pngA.begin() + long(pngA.size() / 2)));
-    const Bytes rgbB = DecodeRgb(Read(argv[2]), &w, &h);
-    Bytes rgbaB;
-    for (size_t i = 0; i < rgbB.size(); i += 3) {
-        rgbaB.insert(rgbaB.end(), rgbB.begin() + long(i), rgbB.begin() + long(i) + 3);
-        rgbaB.push_back(static_cast<unsigned char>((i / 3) % size_t(w) * 255 / size_t(w - 1)));
-    }
-    Write(dir + "/b.png", EncodePng(rgbaB, w, h, 4, false));
+    WritePngs(a, Read(argv[2]), dir);
     Write(dir + "/large-a.jpg", Encode(1600, 1200, false, 1));
     Write(dir + "/large-b.jpg", Encode(1600, 1200, false, 3));
     Write(dir + "/empty.jpg", Bytes());
