@@ -149,8 +149,8 @@ Compositor::Compositor()
     if (FRuntime.empty() || FProgramRuntime.empty() || !Launch())
         return;
     if (!WaitUntilUp()) {
-        ADD_FAILURE() << "sway did not come up" << (FEnded.empty() ? "" : " (" + FEnded + ")")
-                      << "; its messages:\n" << Log();
+        ADD_FAILURE() << "sway did not come up" << (FEnded.empty() ? "" : " (" + FEnded + ")") << "; its messages:\n"
+                      << Log();
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -367,23 +367,7 @@ std::string Compositor::Reachable(const std::string& Path) const
 
 Screenshot Compositor::Capture(const Area& Where)
 {
-    Display* d = XvfbEnvironment::X();
-    Screenshot shot;
-    XImage* image =
-        XGetImage(d, FOutput, Where.x, Where.y, unsigned(Where.width), unsigned(Where.height), AllPlanes, ZPixmap);
-    if (!image)
-        return shot;
-    shot.width = Where.width;
-    shot.height = Where.height;
-    shot.pixels.resize(size_t(shot.width) * size_t(shot.height));
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
-                                                                       int(p & 0xFF)};
-        }
-    XDestroyImage(image);
-    return shot;
+    return CaptureArea(FOutput, Where.x, Where.y, Where.width, Where.height);
 }
 
 std::string Compositor::User() const
