@@ -46,6 +46,15 @@ public:
     // more than once, or a library that keeps its own full-size copy), so that two such
     // pictures are better decoded one after the other.
     virtual bool HeldWholeWhileDecoding() const { return false; }
+    // The reduction to decode at when the upright picture is to be scaled to Width x
+    // Height afterwards: full size, so that it is resampled once, unless the format
+    // reduces cheaply while decoding; then the smallest reduction it makes straight that
+    // is still at least that size.
+    virtual TPictureScale CoverDecodeScale(int Width, int Height) const
+    {
+        (void)Width, (void)Height;
+        return {};
+    }
 
     // Takes the file image and reads its header; nothing is decoded. Raises what
     // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.

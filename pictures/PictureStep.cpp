@@ -121,15 +121,19 @@ TPictureFile ReadPictureFile(const std::string& Path, std::uint64_t Limit)
     return result;
 }
 
-void LoadPictureFile(const std::string& Path, TPicture& Picture)
+const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture)
 {
     const TPictureFile file = ReadPictureFile(Path);
     std::unique_ptr<TGraphic> graphic = file.Format->Factory();
-    graphic->LoadFromBytes(file.Bytes);
-    if (auto* picture = dynamic_cast<TFileGraphic*>(graphic.get());
-        picture != nullptr && picture->Info().Components == 4)
+    auto* picture = dynamic_cast<TFileGraphic*>(graphic.get());
+    if (picture == nullptr)
+        throw EInvalidGraphicOperation(
+            Format("The %s format made a %s, not a picture read from a file", file.Format->Name, graphic->ClassName()));
+    picture->LoadFromBytes(file.Bytes);
+    if (picture->Info().Components == 4)
         throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
     Picture.SetGraphic(std::move(graphic));
+    return *picture;
 }
 
 std::string DescribePictureFault(const std::exception& E)
