@@ -57,7 +57,8 @@ public:
     }
 
     // Takes the file image and reads its header; nothing is decoded. Raises what
-    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.
+    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit or
+    // is CMYK (no colour conversion here turns CMYK into RGB).
     void LoadFromBytes(const TBytes& Data) override;
     // From a graphic of the same class, or a TPicture holding one: shares its bytes.
     void Assign(TPersistent* Source) override;

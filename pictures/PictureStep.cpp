@@ -130,8 +130,6 @@ const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture)
         throw EInvalidGraphicOperation(
             Format("The %s format made a %s, not a picture read from a file", file.Format->Name, graphic->ClassName()));
     picture->LoadFromBytes(file.Bytes);
-    if (picture->Info().Components == 4)
-        throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
     Picture.SetGraphic(std::move(graphic));
     return *picture;
 }
