@@ -1,7 +1,6 @@
 #include "PictureStep.h"
 
 #include "FileGraphic.h"
-#include "JPEG.h"
 #include "PictureFormats.h"
 
 #include <algorithm>
@@ -14,12 +13,10 @@
 void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale, std::string* Warning)
 {
     const auto* graphic = dynamic_cast<const TFileGraphic*>(Image.Picture.Graphic());
-    if (graphic == nullptr) {
-        // As assigning it would: the picture holds nothing a bitmap can be made from.
-        TJPEGImage jpeg;
-        jpeg.Assign(&Image.Picture);
-        return;
-    }
+    // The picture holds nothing a bitmap can be made from; said as the JPEG class says
+    // a picture cannot be assigned to it.
+    if (graphic == nullptr)
+        throw EConvertError("Cannot assign a TPicture to a TJPEGImage");
     graphic->DecodeInto(Target, Scale, Warning);
     Target.SetPixelFormat(pf32bit);
 }
