@@ -26,6 +26,9 @@ struct TPictureInfo {
     int Orientation = 1;
     // Colour components as stored: 1 grey, 3 colour, 4 CMYK.
     int Components = 3;
+    // Whether the rows are stored in passes (an interlaced PNG), so that each row is
+    // visited more than once.
+    bool Interlaced = false;
 };
 
 class TFileGraphic : public TGraphic {
