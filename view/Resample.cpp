@@ -10,7 +10,13 @@
 namespace {
 
 #ifdef REVEAL_VIEW_SSE2
-bool Wide = __builtin_cpu_supports("avx2");
+bool HasAVX2()
+{
+    // Set before other constructors may have run: the processor's model is read first.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool Wide = HasAVX2();
 #else
 bool Wide = false;
 #endif
@@ -102,7 +108,7 @@ bool WideLoops()
 void UseWideLoops(bool Value)
 {
 #ifdef REVEAL_VIEW_SSE2
-    Wide = Value && __builtin_cpu_supports("avx2");
+    Wide = Value && HasAVX2();
 #else
     Wide = false;
 #endif
