@@ -97,6 +97,13 @@ TEST(Png, InterlacedDecodesLikeTheSamePictureStraight)
     DecodePng(EncodePng(layout), straight);
     layout.Interlaced = true;
     DecodePng(EncodePng(layout), interlaced);
+    // Only the interlaced one is held whole while it decodes, as its header says.
+    for (const bool interlace : {false, true}) {
+        layout.Interlaced = interlace;
+        TPngImage png;
+        png.LoadFromBytes(Shared(EncodePng(layout)));
+        EXPECT_EQ(png.HeldWholeWhileDecoding(), interlace);
+    }
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
             ASSERT_EQ(Bgr(interlaced, x, y), Bgr(straight, x, y)) << x << "," << y;
