@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "DecodeMemory.h"
 #include "FullResolution.h"
-#include "pictures/JPEG.h"
+#include "pictures/FileGraphic.h"
 #include "pictures/PictureStep.h"
 #include "platform/window/Forms.h"
 
@@ -27,23 +27,6 @@ void Warn(const std::string& File, const std::string& Warning)
     std::fflush(stderr);
 }
 
-// The reduction picture B of two sizes is decoded at before it is scaled to cover
-// Frame: a JPEG at the smallest eighth that libjpeg decodes straight and that is still
-// at least the scaled size, so that a large photo is not decoded whole; any other
-// picture at full size, so that it is resampled once.
-TPictureScale CoverDecodeScale(const TGraphic& B, TPoint Frame)
-{
-    if (dynamic_cast<const TJPEGImage*>(&B) == nullptr)
-        return {};
-    const TCoverPlan plan = PlanCover(B.Width(), B.Height(), Frame.X, Frame.Y);
-    for (int m = 1; m < 8; ++m) {
-        const TPictureScale scale{m, 8};
-        if (scale.Side(B.Width()) >= plan.ScaledWidth && scale.Side(B.Height()) >= plan.ScaledHeight)
-            return scale;
-    }
-    return {};
-}
-
 // The line that says what was done to picture B of two sizes, at the pair's own size.
 void SayCover(const std::string& File, const TCoverPlan& Plan)
 {
@@ -55,30 +38,29 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
     std::fflush(stderr);
 }
 
-// What decoding Graphic at Scale takes at its peak, its file's bytes included.
-std::uint64_t DecodeNeed(const TGraphic* Graphic, TPictureScale Scale)
+// Whether the pair takes turns: only when the memory available now cannot hold both
+// decodes (A at ScaleA, B at ScaleB, their files' bytes included) with a margin; one
+// line on stderr then says so.
+bool TakeTurns(const TFileGraphic& A, TPictureScale ScaleA, const TFileGraphic& B, TPictureScale ScaleB)
 {
-    const auto* file = dynamic_cast<const TFileGraphic*>(Graphic);
-    return file == nullptr ? 0 : file->Data()->size() + file->DecodeNeed(Scale);
+    const std::uint64_t needA = A.Data()->size() + A.DecodeNeed(ScaleA);
+    const std::uint64_t needB = B.Data()->size() + B.DecodeNeed(ScaleB);
+    const long long known = MemoryAvailable();
+    const std::uint64_t available = known > 0 ? std::uint64_t(known) : 0;
+    if (DecodeAtOnce(needA, needB, available))
+        return false;
+    std::fprintf(stderr, "%s\n", TakingTurnsNote(needA, needB, available).c_str());
+    std::fflush(stderr);
+    return true;
 }
 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
-// photos takes the longer decode, not both. When the memory available now cannot hold
-// both decodes (with a margin), they take turns, and one line says so. B is decoded at
-// ScaleB and, when Frame is not empty, scaled to cover it. File is left naming the file
-// that failed.
+// photos takes the longer decode, not both, unless the memory available now cannot
+// hold both decodes (InTurn: see TakeTurns). B is decoded at ScaleB and, when Frame is
+// not empty, scaled to cover it. File is left naming the file that failed.
 void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
-                TPictureScale ScaleB, TPoint Frame, const std::string** File)
+                TPictureScale ScaleB, TPoint Frame, bool InTurn, const std::string** File)
 {
-    const std::uint64_t needA = DecodeNeed(Image1.Picture.Graphic(), Scale);
-    const std::uint64_t needB = DecodeNeed(Image2.Picture.Graphic(), ScaleB);
-    const long long known = MemoryAvailable();
-    const std::uint64_t available = known > 0 ? std::uint64_t(known) : 0;
-    const bool inTurn = !DecodeAtOnce(needA, needB, available);
-    if (inTurn) {
-        std::fprintf(stderr, "%s\n", TakingTurnsNote(needA, needB, available).c_str());
-        std::fflush(stderr);
-    }
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {
@@ -91,7 +73,7 @@ void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& Re
         }
     };
     std::thread second;
-    if (!inTurn)
+    if (!InTurn)
         second = std::thread(decodeB);
     *File = &CommandLine.PictureA;
     try {
@@ -137,24 +119,27 @@ bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitm
     const std::string& b = CommandLine.PictureB;
     const std::string* file = &a;
     try {
-        LoadPictureFile(a, Image1.Picture);
+        const TFileGraphic& first = LoadPictureFile(a, Image1.Picture);
         file = &b;
-        LoadPictureFile(b, Image2.Picture);
-        const TGraphic& first = *Image1.Picture.Graphic();
-        const TGraphic& second = *Image2.Picture.Graphic();
+        const TFileGraphic& second = LoadPictureFile(b, Image2.Picture);
         const TRect room = ScreenWorkArea();
         const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
                                              room.Height() - FrameAllowanceHeight);
         if (Full != nullptr)
             *Full = TFullPictureFiles{KeepFile(Image1.Picture), KeepFile(Image2.Picture), scale};
         if (first.Width() == second.Width() && first.Height() == second.Height()) {
-            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, &file);
+            const bool inTurn = TakeTurns(first, scale, second, scale);
+            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, inTurn, &file);
         } else {
             // B covers A's frame as shown: reduced for the screen and scaled in one step.
             // (Planned first: A's graphic is let go of while the pair decodes.)
             const TCoverPlan plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
             const TPoint frame{scale.Side(first.Width()), scale.Side(first.Height())};
-            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, CoverDecodeScale(second, frame), frame, &file);
+            // Decoded no smaller than it is shown, and as small as its format allows.
+            const TCoverPlan shown = PlanCover(second.Width(), second.Height(), frame.X, frame.Y);
+            const TPictureScale scaleB = second.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
+            const bool inTurn = TakeTurns(first, scale, second, scaleB);
+            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scaleB, frame, inTurn, &file);
             SayCover(b, plan);
         }
     } catch (const EWin32Error& e) {

@@ -28,6 +28,9 @@ struct TPictureInfo {
     int Orientation = 1;
     // Colour components as stored: 1 grey, 3 colour, 4 CMYK.
     int Components = 3;
+    // Whether the rows are stored in passes (an interlaced PNG), so that each row is
+    // visited more than once.
+    bool Interlaced = false;
 };
 
 class TFileGraphic : public TGraphic {
@@ -52,9 +55,19 @@ public:
     // Whether decoding holds the whole picture at full size (it needs more than the
     // shared estimate), so that it holds about as much again as the picture.
     bool HeldWholeWhileDecoding() const { return DecodeNeed({}) > TFileGraphic::DecodeNeed({}); }
+    // The reduction to decode at when the upright picture is to be scaled to Width x
+    // Height afterwards: full size, so that it is resampled once, unless the format
+    // reduces cheaply while decoding; then the smallest reduction it makes straight that
+    // is still at least that size.
+    virtual TPictureScale CoverDecodeScale(int Width, int Height) const
+    {
+        (void)Width, (void)Height;
+        return {};
+    }
 
     // Takes the file image and reads its header; nothing is decoded. Raises what
-    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.
+    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit or
+    // is CMYK (no colour conversion here turns CMYK into RGB).
     void LoadFromBytes(const TBytes& Data) override;
     // From a graphic of the same class, or a TPicture holding one: shares its bytes.
     void Assign(TPersistent* Source) override;

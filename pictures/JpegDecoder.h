@@ -10,7 +10,6 @@ struct TJpegHeader {
     int Width = 0;
     int Height = 0;
     int Components = 0;
-    bool MultipleScans = false;
 };
 
 // Where decoded rows go. Row returns the address for output row Y (top row first).

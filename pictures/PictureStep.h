@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+class TFileGraphic;
 struct TPictureFormat;
 
 // The largest picture file read: far above what the largest picture the limits allow
@@ -38,7 +39,8 @@ void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {}, std::
 // Reads the file at Path into Picture, the class chosen by the file's first bytes;
 // nothing is decoded beyond the header, and the file is only read. The message of
 // what it raises says what is wrong without naming the file: the caller does.
-void LoadPictureFile(const std::string& Path, TPicture& Picture);
+// Returns the picture read, for what its format can do (TFileGraphic's capabilities).
+const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture);
 
 // What is wrong with a file, in words that follow its name: a decoder's own words in
 // "cannot be decoded (...)", memory that could not be had as such, never an
