@@ -28,8 +28,8 @@ void Warn(const std::string& File, const std::string& Warning)
 // The line that says what was done to picture B of two sizes, at the pair's own size.
 void SayCover(const std::string& File, const TCoverPlan& Plan)
 {
-    std::string said = Format("%s: %d x %d scaled by %g to %d x %d", File.c_str(), Plan.Across.Denominator,
-                              Plan.Down.Denominator, Plan.Factor, Plan.ScaledWidth, Plan.ScaledHeight);
+    std::string said = Format("%s: %d x %d scaled by %g to %d x %d", File.c_str(), Plan.SourceWidth, Plan.SourceHeight,
+                              Plan.Factor, Plan.ScaledWidth, Plan.ScaledHeight);
     if (Plan.ScaledWidth != Plan.FrameWidth || Plan.ScaledHeight != Plan.FrameHeight)
         said += Format(", cropped to %d x %d at %d, %d", Plan.FrameWidth, Plan.FrameHeight, Plan.CropX, Plan.CropY);
     std::fprintf(stderr, "reveal: %s\n", said.c_str());
