@@ -4,6 +4,7 @@
 #include "pictures/JPEG.h"
 #include "pictures/PictureStep.h"
 #include "platform/window/Forms.h"
+#include "platform/window/Signals.h"
 
 #include <cstdio>
 #include <exception>
@@ -110,6 +111,7 @@ bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitm
     const std::string& b = CommandLine.PictureB;
     const std::string* file = &a;
     try {
+        const TEndAtOnceOnSignal loading;
         LoadPictureFile(a, Image1.Picture);
         file = &b;
         LoadPictureFile(b, Image2.Picture);

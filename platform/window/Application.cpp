@@ -19,7 +19,7 @@ TMouse* Mouse = nullptr;
 
 namespace {
 
-std::uint32_t QuitRequestEvent = 0;
+std::uint32_t TerminateEvent = 0;
 
 } // namespace
 
@@ -56,8 +56,8 @@ void TApplication::Initialize()
     }
     FDisplayOpen = true;
     SetSignalQueue(true);
-    QuitRequestEvent = SDL_RegisterEvents(1);
-    if (QuitRequestEvent == static_cast<std::uint32_t>(-1)) {
+    TerminateEvent = SDL_RegisterEvents(1);
+    if (TerminateEvent == static_cast<std::uint32_t>(-1)) {
         ReportFatal(Format("SDL_RegisterEvents failed: %s", SDL_GetError()));
         return;
     }
@@ -110,11 +110,11 @@ void TApplication::ShowException(const std::exception& E)
     FInErrorBox = false;
 }
 
-void TApplication::PostQuit()
+void TApplication::PostTerminate()
 {
     SDL_Event ev;
     SDL_zero(ev);
-    ev.type = QuitRequestEvent;
+    ev.type = TerminateEvent;
     if (SDL_PushEvent(&ev) < 0) {
         // The queue refused it; end the loop directly rather than lose the close.
         FTerminated = true;
@@ -187,7 +187,7 @@ void TApplication::Dispatch()
             // Any event may give a resting timer work: the pointer moved or entered,
             // the window moved or must be drawn again.
             TTimer::WakeAll(SDL_GetTicks64());
-            if (ev.type == QuitRequestEvent)
+            if (ev.type == TerminateEvent)
                 FTerminated = true;
             else
                 TranslateEvent(ev, *FMainForm);

@@ -70,7 +70,7 @@ void TForm::CreateWindow()
         // SDL may leave no words on it here (the window is not shown yet).
         const char* error = SDL_GetError();
         const std::string why = *error != '\0' ? Format("SDL_GetWindowSurface failed: %s", error)
-                                                : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
+                                               : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
         SDL_DestroyWindow(FWindow->Window);
         FWindow->Window = nullptr;
         UseX11Instead(why);
@@ -170,7 +170,7 @@ void TForm::Close()
     if (action == TCloseAction::caNone)
         return;
     if (this == MainForm)
-        Application->PostQuit();
+        Application->PostTerminate();
     else if (FWindow)
         SDL_HideWindow(FWindow->Window);
 }

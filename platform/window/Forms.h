@@ -119,7 +119,8 @@ public:
     void Abandon(const std::string& Message, int ExitCode);
 
     bool Terminated() const { return FTerminated; }
-    void PostQuit();
+    // Ends the event loop once the events before it are taken; OnClose has run.
+    void PostTerminate();
 
 private:
     bool ConstructForm(TForm* Form);

@@ -1,0 +1,80 @@
+// Hostile input in the real program: a pipe that sends nothing holds it only until a
+// signal comes, which ends it at once with status 0, no box and no line.
+#include "WindowFixture.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether any thread of Pid waits in a kernel function whose name ends in Where
+// (/proc/PID/task/*/wchan: "pipe_read" is "anon_pipe_read" in some kernels).
+bool WaitsIn(pid_t Pid, const std::string& Where)
+{
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "wchan");
+        std::string name;
+        if (std::getline(in, name) && name.size() >= Where.size() &&
+            name.compare(name.size() - Where.size(), Where.size(), Where) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Silence {
+    const char* name;
+    int signal;
+    // Whether a writer opens the pipe (and sends nothing): the program then waits in
+    // read(), else in open().
+    bool opened;
+};
+std::ostream& operator<<(std::ostream& os, const Silence& s)
+{
+    return os << s.name;
+}
+struct SilentPipe : WindowTest, ::testing::WithParamInterface<Silence> { };
+
+} // namespace
+
+TEST_P(SilentPipe, ASignalEndsTheWaitAtOnceWithoutAWord)
+{
+    const std::string fifo = testing::TempDir() + "silent-" + GetParam().name;
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MovePointer(0, 0);
+    Program program(REVEAL_EXE, {PICTURE_A, fifo});
+    int writer = -1;
+    if (GetParam().opened) {
+        // Succeeds once the program has the pipe open for reading.
+        ASSERT_TRUE(Eventually(Patience, [&] {
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        })) << program.Stderr();
+    }
+    const char* where = GetParam().opened ? "pipe_read" : "wait_for_partner";
+    ASSERT_TRUE(Eventually(Patience, [&] { return WaitsIn(program.Pid(), where); }))
+        << "never waited in " << where << "; stderr: " << program.Stderr();
+    kill(program.Pid(), GetParam().signal);
+    int code = -1;
+    EXPECT_TRUE(program.WaitExit(Patience, &code)) << "still waiting";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(program.Stderr(), "");
+    EXPECT_EQ(CountWindowsByName("reveal"), 0);
+    if (writer >= 0)
+        close(writer);
+    unlink(fifo.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SilentPipe,
+                         ::testing::Values(Silence{"NoWriterInterrupt", SIGINT, false},
+                                           Silence{"NoWriterTerminate", SIGTERM, false},
+                                           Silence{"NoWriterHangUp", SIGHUP, false},
+                                           Silence{"NothingSentTerminate", SIGTERM, true},
+                                           Silence{"NothingSentHangUp", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
