@@ -12,9 +12,15 @@
 
 namespace {
 
-[[noreturn]] void RaiseJPEG(int Code)
+// libjpeg's own words for the failure; its message code for the program's own
+// pictures (Tolerant), and when it said nothing.
+[[noreturn]] void RaiseJPEG(int Code, const TJpegMessages& Messages, bool Tolerant)
 {
-    throw EJPEG(Format("JPEG error #%d", Code));
+    if (Code == JpegEndsEarly)
+        throw EInvalidGraphic(JpegEndsEarlyFault);
+    if (Code == JERR_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    throw EJPEG(Messages.Text[0] != 0 && !Tolerant ? std::string(Messages.Text) : Format("JPEG error #%d", Code));
 }
 
 bool SinkStart(void* Context, int Width, int Height, bool Quantised)
@@ -40,9 +46,11 @@ void SinkPalette(void* Context, int Count, const std::uint8_t* Red, const std::u
 TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
 {
     TJpegHeader header;
-    const int code = ReadJpegHeader(Data->data(), Data->size(), &header);
+    TJpegMessages messages;
+    messages.EndsEarlyIsFault = !FTolerant;
+    const int code = ReadJpegHeader(Data->data(), Data->size(), &header, &messages);
     if (code != 0)
-        RaiseJPEG(code);
+        RaiseJPEG(code, messages, FTolerant);
     TPictureInfo info;
     info.Width = header.Width;
     info.Height = header.Height;
@@ -70,6 +78,7 @@ void TJPEGImage::ReadData(const TBytes& Data)
                                  std::uint32_t(block[2]) << 16 | std::uint32_t(block[3]) << 24;
     if (length != block.size() - 4)
         throw EReadError(Format("JPEG picture data says %u bytes but holds %zu", length, block.size() - 4));
+    FTolerant = true;
     LoadFromBytes(std::make_shared<const std::vector<std::uint8_t>>(block.begin() + 4, block.end()));
 }
 
@@ -85,15 +94,17 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     // Below an eighth, libjpeg decodes at 1/8 and the box filter does the rest.
     const TPictureScale rest = Scale.Denominator > 8 ? TPictureScale{1, Scale.Denominator / 8} : TPictureScale{};
     Sink.Rest = rest;
-    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, eighths, &sink);
+    TJpegMessages messages;
+    messages.EndsEarlyIsFault = !FTolerant;
+    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, eighths, &sink, &messages);
     if (code == JpegSinkFailed)
         throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG decoding stopped" : Sink.Failure);
     if (code == JpegTooManyScans)
         throw EJPEG(Format("Progressive JPEG of more than %d scans", MaxJpegScans));
-    if (code == JERR_OUT_OF_MEMORY)
-        throw std::bad_alloc();
     if (code != 0)
-        RaiseJPEG(code);
+        RaiseJPEG(code, messages, FTolerant);
+    if (messages.Warnings > 0 && !FTolerant)
+        Sink.Damage = Format("warning: its data is damaged (%s); shown as far as it decodes", messages.Text);
     return rest;
 }
 

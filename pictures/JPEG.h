@@ -12,15 +12,28 @@ public:
     // The reduction the next decode makes: M/8 directly in libjpeg, 1/(8k) as 1/8
     // then a box filter. EInvalidGraphicOperation for any other.
     void SetScale(TPictureScale Value) override;
-    // The stored form: a 32-bit little-endian length J, then J bytes of JPEG file.
+    // The stored form: a 32-bit little-endian length J, then J bytes of JPEG file. A
+    // picture read so is tolerant.
     void ReadData(const TBytes& Data) override;
+    // Tolerant, a file that ends before its picture does decodes at full size, the
+    // rest grey, and damage libjpeg warns of passes without a word. Not tolerant (a
+    // file from anywhere), the first is refused with EInvalidGraphic ("the file ends
+    // early ...") and the second is said in DecodeInto's warning. A fatal error is
+    // EJPEG with libjpeg's words, "JPEG error #N" (its message code) when tolerant.
+    void SetTolerant(bool Value) { FTolerant = Value; }
 
 protected:
     // The header and the Exif orientation; EJPEG when the header cannot be read.
     TPictureInfo ReadInfo(const TBytes& Data) const override;
     // Into pf24bit (pf8bit with a palette on a palette screen), at M/8 or 1/8.
     TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const override;
+
+private:
+    bool FTolerant = false;
 };
+
+// What a JPEG file that ends before its picture does is refused with.
+constexpr const char* JpegEndsEarlyFault = "the file ends early (cut short or damaged)";
 
 // Whether Data begins as a JPEG file does (the start-of-image marker FF D8).
 bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size);

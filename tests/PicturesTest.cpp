@@ -325,7 +325,7 @@ TEST(PictureFile, ChoosesTheClassByTheFirstBytesAndRefusesWhatItCannotShow)
         {dir, "is a folder, not a picture file"},
         {write("empty.png", {}), "is empty"},
         {write("text.png", {'h', 'e', 'l', 'l', 'o'}), "not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file"},
-        {write("ff-d8.jpg", {0xFF, 0xD8}), "JPEG error #"},
+        {write("ff-d8.jpg", {0xFF, 0xD8}), "the file ends early (cut short or damaged)"},
         {write("cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}),
          "PNG error: the file ends before the picture does"},
     };

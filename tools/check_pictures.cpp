@@ -34,6 +34,8 @@ bool Check(const char* path, int* width, int* height)
     }
     try {
         TJPEGImage jpeg;
+        // As the program decodes its own pictures.
+        jpeg.SetTolerant(true);
         jpeg.LoadFromBytes(bytes);
         TBitmap decoded;
         decoded.Assign(&jpeg);

@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"NotAPicture", README_FILE, PICTURE_B,
               std::string(README_FILE) + ": not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file"},
         Fault{"DamagedJpeg", Fixtures + "/corrupt.jpg", PICTURE_B,
-              Fixtures + "/corrupt.jpg: cannot be decoded (JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE) + ")"},
+              Fixtures + "/corrupt.jpg: cannot be decoded (Quantization table 0x03 was not defined)"},
         Fault{"CutPng", Fixtures + "/cut.png", PICTURE_B,
               Fixtures + "/cut.png: cannot be decoded (PNG error: the file ends before the picture does)"},
         Fault{"Cmyk", Fixtures + "/cmyk.jpg", Fixtures + "/cmyk.jpg",
