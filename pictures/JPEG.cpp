@@ -5,6 +5,7 @@
 #include "PictureFormats.h"
 
 #include <cstdio>
+#include <numeric>
 #include <new>
 
 #include <jpeglib.h>
@@ -41,6 +42,31 @@ void SinkPalette(void* Context, int Count, const std::uint8_t* Red, const std::u
         bitmap->Palette[size_t(i)] = {Red[i], Green[i], Blue[i]};
 }
 
+// How a JPEG reaches a reduction: libjpeg decodes at Eighths / 8, and the box filter
+// makes the Rest.
+struct TJpegReduction {
+    int Eighths = 8;
+    TPictureScale Rest;
+};
+
+// The smallest eighth that is at least Scale and from which the box filter comes to
+// exactly Scale's size on both sides (rounding up twice can overshoot by a pixel);
+// 8/8 with all of Scale left to the box filter always does. 1/(8k) is 1/8 then 1/k.
+TJpegReduction ReductionFor(TPictureScale Scale, int Width, int Height)
+{
+    const long long n = Scale.Numerator, d = Scale.Denominator;
+    for (int m = 1; m < 8; ++m) {
+        if (8 * n > m * d)
+            continue;
+        const long long restN = 8 * n, restD = m * d, common = std::gcd(restN, restD);
+        const TPictureScale eighths{m, 8}, rest{int(restN / common), int(restD / common)};
+        if (rest.Side(eighths.Side(Width)) == Scale.Side(Width) &&
+            rest.Side(eighths.Side(Height)) == Scale.Side(Height))
+            return {m, rest};
+    }
+    return {8, Scale};
+}
+
 } // namespace
 
 TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
@@ -57,16 +83,6 @@ TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
     info.Components = header.Components;
     info.Orientation = ReadExifOrientation(Data->data(), Data->size());
     return info;
-}
-
-void TJPEGImage::SetScale(TPictureScale Value)
-{
-    const bool eighths = Value.Denominator == 8 && Value.Numerator >= 1 && Value.Numerator <= 8;
-    const bool belowEighth = Value.Numerator == 1 && Value.Denominator > 8 && Value.Denominator % 8 == 0;
-    if (!Value.Full() && !eighths && !belowEighth)
-        throw EInvalidGraphicOperation(
-            Format("A JPEG picture is not reduced to %d/%d", Value.Numerator, Value.Denominator));
-    TFileGraphic::SetScale(Value);
 }
 
 void TJPEGImage::ReadData(const TBytes& Data)
@@ -90,13 +106,12 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     sink.Start = SinkStart;
     sink.Palette = SinkPalette;
     sink.Row = BitmapSinkRow;
-    const int eighths = Scale.Full() ? 8 : Scale.Denominator == 8 ? Scale.Numerator : 1;
-    // Below an eighth, libjpeg decodes at 1/8 and the box filter does the rest.
-    const TPictureScale rest = Scale.Denominator > 8 ? TPictureScale{1, Scale.Denominator / 8} : TPictureScale{};
-    Sink.Rest = rest;
+    const TJpegReduction reduction = ReductionFor(Scale, Info().Width, Info().Height);
+    Sink.Rest = reduction.Rest;
     TJpegMessages messages;
     messages.EndsEarlyIsFault = !FTolerant;
-    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, eighths, &sink, &messages);
+    const int code =
+        DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, reduction.Eighths, &sink, &messages);
     if (code == JpegSinkFailed)
         throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG decoding stopped" : Sink.Failure);
     if (code == JpegTooManyScans)
@@ -105,7 +120,7 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         RaiseJPEG(code, messages, FTolerant);
     if (messages.Warnings > 0 && !FTolerant)
         Sink.Damage = Format("warning: its data is damaged (%s); shown as far as it decodes", messages.Text);
-    return rest;
+    return reduction.Rest;
 }
 
 bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size)

@@ -9,9 +9,6 @@ public:
     const char* ClassName() const override { return "TJPEGImage"; }
     // Colour components in the file: 1 grey, 3 colour, 4 CMYK (or YCCK).
     int Components() const { return Info().Components; }
-    // The reduction the next decode makes: M/8 directly in libjpeg, 1/(8k) as 1/8
-    // then a box filter. EInvalidGraphicOperation for any other.
-    void SetScale(TPictureScale Value) override;
     // The stored form: a 32-bit little-endian length J, then J bytes of JPEG file. A
     // picture read so is tolerant.
     void ReadData(const TBytes& Data) override;
@@ -25,7 +22,9 @@ public:
 protected:
     // The header and the Exif orientation; EJPEG when the header cannot be read.
     TPictureInfo ReadInfo(const TBytes& Data) const override;
-    // Into pf24bit (pf8bit with a palette on a palette screen), at M/8 or 1/8.
+    // Into pf24bit (pf8bit with a palette on a palette screen). libjpeg decodes straight
+    // at the smallest eighth M/8 that is at least Scale (1/(8k) at 1/8) and returns the
+    // rest, if any, to the box filter.
     TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const override;
 
 private:

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr unsigned Fade = 10;
-
 void StampPlain(const std::uint8_t* brush, std::uint8_t* reveal, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -25,7 +23,7 @@ inline bool BlendPixel(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v)
     v[0] = static_cast<std::uint8_t>((a[0] * n + b[0] * m) >> 8);
     v[1] = static_cast<std::uint8_t>((a[1] * n + b[1] * m) >> 8);
     v[2] = static_cast<std::uint8_t>((a[2] * n + b[2] * m) >> 8);
-    b[3] = static_cast<std::uint8_t>(m > Fade ? m - Fade : 0);
+    b[3] = static_cast<std::uint8_t>(m > FadeStep ? m - FadeStep : 0);
     return b[3] != 0;
 }
 
@@ -83,7 +81,7 @@ TBlendResult BlendSSE2(const std::uint8_t* a, std::uint8_t* b, std::uint8_t* v, 
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i maskBytes = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i fade = _mm_set1_epi32(int(Fade << 24));
+    const __m128i fade = _mm_set1_epi32(int(FadeStep << 24));
     TBlendResult r;
     int first = -1, last = -1;
     int i = 0;
@@ -163,7 +161,7 @@ __attribute__((target("avx2"))) inline void BlendChunkAVX2(const std::uint8_t* a
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i maskBytes = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i fade = _mm256_set1_epi32(int(Fade << 24));
+    const __m256i fade = _mm256_set1_epi32(int(FadeStep << 24));
     const bool whole = lanes == 8;
     const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     auto* pb = reinterpret_cast<__m256i*>(b + i * 4);

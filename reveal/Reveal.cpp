@@ -35,12 +35,13 @@ void InitialiseMask(TBitmap& Reveal)
 }
 
 namespace {
-TKernels Active = BestKernels();
+// The loops the tick runs.
+TKernels TickKernels = BestKernels();
 } // namespace
 
 void UseKernels(const TKernels& Kernels)
 {
-    Active = Kernels;
+    TickKernels = Kernels;
 }
 
 void TActiveArea::SetAll(int Width, int Height)
@@ -59,13 +60,14 @@ bool TActiveArea::AllZero() const
 
 namespace {
 
-// The brush rectangle centred on Pointer, clipped to Width x Height; Offset is where
-// its top-left corner enters the brush. Empty when the brush lies off the picture.
-TRect BrushRect(TPoint Pointer, const TBitmap& Brush, int Width, int Height, TPoint* Offset)
+// The rectangle of a brush of BrushSize centred on Pointer, clipped to Width x Height;
+// Offset is where its top-left corner enters the brush. Empty when the brush lies off
+// the picture.
+TRect BrushRect(TPoint Pointer, TPoint BrushSize, int Width, int Height, TPoint* Offset)
 {
     TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, 0, 0};
-    r.Right = r.Left + Brush.Width();
-    r.Bottom = r.Top + Brush.Height();
+    r.Right = r.Left + BrushSize.X;
+    r.Bottom = r.Top + BrushSize.Y;
     *Offset = {0, 0};
     if (r.Left < 0) {
         Offset->X = -r.Left;
@@ -86,7 +88,8 @@ TRect BrushRect(TPoint Pointer, const TBitmap& Brush, int Width, int Height, TPo
 inline int MaskAfterTick(int M, int D)
 {
     const int m = M + D > 255 ? 255 : M + D;
-    return m > FadeStep ? m - FadeStep : 0;
+    const int fade = int(FadeStep);
+    return m > fade ? m - fade : 0;
 }
 
 // Whether a tick at Pointer would leave every mask as it is: every mask outside the
@@ -95,7 +98,7 @@ inline int MaskAfterTick(int M, int D)
 bool MasksStay(TPoint Pointer, const TBitmap& Brush, const TBitmap& Reveal, const TActiveArea& Area)
 {
     TPoint offset;
-    const TRect r = BrushRect(Pointer, Brush, Reveal.Width(), Reveal.Height(), &offset);
+    const TRect r = BrushRect(Pointer, {Brush.Width(), Brush.Height()}, Reveal.Width(), Reveal.Height(), &offset);
     for (int y = 0; y < Reveal.Height(); ++y) {
         const TSpan span = Area.Rows[static_cast<size_t>(y)];
         const Byte* mask = Reveal.ScanLine(y);
@@ -119,22 +122,22 @@ bool TickChangesNothing(TPoint Pointer, const TActiveArea& Area, int Width, int 
 {
     if (Area.Settled && Pointer == Area.LastPointer)
         return true;
-    const TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, Pointer.X - BrushOffsetX + BrushWidth,
-                  Pointer.Y - BrushOffsetY + BrushHeight};
-    const bool offPicture = r.Right <= 0 || r.Bottom <= 0 || r.Left >= Width || r.Top >= Height;
+    TPoint offset;
+    const TRect r = BrushRect(Pointer, {BrushWidth, BrushHeight}, Width, Height, &offset);
+    const bool offPicture = r.Right <= r.Left || r.Bottom <= r.Top;
     return offPicture && Area.AllZero();
 }
 
 void StampBrush(TPoint Pointer, const TBitmap& Brush, TBitmap& Reveal, int Width, int Height, TActiveArea* Area)
 {
     TPoint offset;
-    const TRect r = BrushRect(Pointer, Brush, Width, Height, &offset);
+    const TRect r = BrushRect(Pointer, {Brush.Width(), Brush.Height()}, Width, Height, &offset);
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
     // Clipped once; the rows below trust it.
     for (int y = r.Top; y < r.Bottom; ++y) {
-        Active.Stamp(Brush.ScanLine(y - r.Top + offset.Y) + offset.X * 4, Reveal.ScanLine(y) + r.Left * 4,
-                     r.Right - r.Left);
+        TickKernels.Stamp(Brush.ScanLine(y - r.Top + offset.Y) + offset.X * 4, Reveal.ScanLine(y) + r.Left * 4,
+                          r.Right - r.Left);
         if (Area) {
             TSpan& span = Area->Rows[static_cast<size_t>(y)];
             span = span.Empty() ? TSpan{r.Left, r.Right} : TSpan{Min(span.Left, r.Left), Max(span.Right, r.Right)};
@@ -150,8 +153,8 @@ void BlendAndFade(const TBitmap& Base, TBitmap& Reveal, TBitmap& View, TActiveAr
         if (span.Empty())
             continue;
         const int left = span.Left;
-        const TBlendResult r = Active.Blend(Base.ScanLine(y) + left * 4, Reveal.ScanLine(y) + left * 4,
-                                            View.ScanLine(y) + left * 4, span.Right - left);
+        const TBlendResult r = TickKernels.Blend(Base.ScanLine(y) + left * 4, Reveal.ScanLine(y) + left * 4,
+                                                 View.ScanLine(y) + left * 4, span.Right - left);
         span = r.Last > r.First ? TSpan{left + r.First, left + r.Last} : TSpan{};
         if (r.Blended) {
             firstRow = Min(firstRow, y);

@@ -17,8 +17,6 @@ constexpr int BrushHeight = 100;
 // The brush is centred on the pointer.
 constexpr int BrushOffsetX = 75;
 constexpr int BrushOffsetY = 50;
-// How far a mask falls on each tick.
-constexpr int FadeStep = 10;
 
 // Takes the picture size from picture A.
 void TakePictureSize(const TBitmap& Base);

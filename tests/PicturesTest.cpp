@@ -278,24 +278,43 @@ TEST(Scaling, BoxFilterWeighsEachSourcePixelByTheAreaItCovers)
     EXPECT_EQ(c.ScanLine(1)[2 * 4 + 2], 240); // 240 alone
 }
 
-TEST(Scaling, JpegDecodesDirectlyAtAnEighthAndBelow)
+TEST(Scaling, JpegReachesEveryReductionAtItsExactSize)
 {
+    // libjpeg decodes eighths straight; any other reduction is decoded at the eighth just
+    // above it and finished by the box filter, so it looks like the full picture reduced.
     const std::vector<std::uint8_t> a = ReadFileBytes(RESOURCES_DIR "/PictureA.jpg");
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(Shared(a));
+    TBitmap full;
+    jpeg.DecodeInto(full, {});
+    full.SetPixelFormat(pf32bit);
     struct Case {
         TPictureScale scale;
         int w, h;
     };
-    for (const Case& c : {Case{{3, 8}, 192, 107}, Case{{1, 8}, 64, 36}, Case{{1, 24}, 22, 12}}) {
-        TJPEGImage jpeg;
-        jpeg.LoadFromBytes(Shared(a));
-        jpeg.SetScale(c.scale);
+    const Case cases[] = {
+        {{3, 8}, 192, 107}, {{1, 8}, 64, 36},  {{3, 4}, 383, 214}, // straight
+        {{1, 24}, 22, 12},  {{1, 12}, 43, 24},                     // 1/8, then 1/3 or 2/3
+        {{2, 3}, 340, 190}, // no eighth comes to 340 exactly: decoded whole, then reduced
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.scale.Numerator) + "/" + std::to_string(c.scale.Denominator);
         TBitmap b;
-        b.Assign(&jpeg);
-        EXPECT_EQ(b.Width(), c.w) << c.scale.Denominator;
-        EXPECT_EQ(b.Height(), c.h) << c.scale.Denominator;
+        jpeg.DecodeInto(b, c.scale);
+        ASSERT_EQ(b.Width(), c.w) << name;
+        ASSERT_EQ(b.Height(), c.h) << name;
+        b.SetPixelFormat(pf32bit);
+        TBitmap reduced;
+        reduced.Assign(&full);
+        BoxReduce(reduced, c.scale);
+        long long difference = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w * 4; ++x)
+                if (x % 4 != 3)
+                    difference += std::abs(int(b.ScanLine(y)[x]) - int(reduced.ScanLine(y)[x]));
+        // Within 3 levels on average: libjpeg's reduced decode is not a box filter.
+        EXPECT_LT(difference, 3LL * c.w * c.h * 3) << name << ": not the picture reduced";
     }
-    TJPEGImage jpeg;
-    EXPECT_THROW(jpeg.SetScale({2, 3}), EInvalidGraphicOperation);
 }
 
 // --- files --------------------------------------------------------------------------

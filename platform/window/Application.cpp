@@ -1,5 +1,5 @@
 // The application object: the display, the main window's construction from its stored
-// description, the event loop, error boxes and teardown; and the pointer.
+// description, the event loop, error boxes and teardown.
 #include "platform/window/Forms.h"
 
 #include "platform/window/ErrorBox.h"
@@ -66,10 +66,8 @@ void TApplication::Initialize()
 
 void TApplication::AfterConstruction(TForm* Form)
 {
-    if (FMainForm == nullptr) {
+    if (FMainForm == nullptr)
         FMainForm = Form;
-        MainForm = Form;
-    }
     Form->DoCreate();
 }
 
@@ -120,8 +118,6 @@ void TApplication::PostTerminate()
         FTerminated = true;
     }
 }
-
-// Reaches the form's own handlers for the loop below.
 
 bool TApplication::ConstructForm(TForm* Form)
 {
@@ -226,16 +222,6 @@ int TApplication::Finish()
     }
     StopWatchingSignals();
     return code;
-}
-
-// --- the pointer --------------------------------------------------------------------
-
-TPoint TMouse::CursorPos() const
-{
-    if (MainForm == nullptr || MainForm->FWindow == nullptr)
-        return PointerPosition(nullptr, nullptr, prScreen, false);
-    const TForm::TWindow& window = *MainForm->FWindow;
-    return PointerPosition(window.X.get(), window.Window, window.Reach, window.PointerTracked);
 }
 
 // --- start-up -----------------------------------------------------------------------

@@ -19,10 +19,8 @@ struct TForm::TWindow {
     SDL_Window* Window = nullptr;
     // The window's X connection, when the video driver is X11.
     std::unique_ptr<TXDisplay> X;
-    TPointerReach Reach = prScreen;
-    // SDL's pointer position relative to the window is current: the last word on it
-    // was a motion or an entry, not a move of the window under a still pointer.
-    bool PointerTracked = false;
+    // What the window system has said of the pointer over this window.
+    TPointerState Pointer;
     bool WatchingMotion = false;
 
     ~TWindow()
@@ -35,8 +33,9 @@ struct TForm::TWindow {
 // ScreenBitsPerPixel from the display windows open on.
 void ReadScreenDepth();
 
-// The application's main window, once made; null before and after.
-extern TForm* MainForm;
+// The pointer in screen pixels as Window's pointer state decides where it is told from;
+// without a window, SDL's global position (Pointer.cpp).
+TPoint PointerScreenPosition(const TForm::TWindow* Window);
 
 // Turns one SDL event into the call on Form that it stands for (FormEvents.cpp).
 void TranslateEvent(const SDL_Event& Event, TForm& Form);

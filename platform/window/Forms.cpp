@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-TForm* MainForm = nullptr;
-
 // --- the video driver ----------------------------------------------------------------
 
 void ReadScreenDepth()
@@ -44,8 +42,6 @@ TForm::TForm(TComponent* Owner)
 
 TForm::~TForm()
 {
-    if (MainForm == this)
-        MainForm = nullptr;
     // Components go before the window, as they were made after it.
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
@@ -79,12 +75,13 @@ void TForm::CreateWindow()
             RaiseSDL("SDL_CreateWindow");
     }
     SetIcon();
-    FWindow->X = TXDisplay::Of(FWindow->Window);
-    FWindow->Reach = PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
-                                  SDL_getenv("REVEAL_POINTER_REACH"));
+    FWindow->X = TXDisplay::Of(FWindow->Window, FWindow->Pointer);
+    FWindow->Pointer = TPointerState(PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
+                                                  SDL_getenv("REVEAL_POINTER_REACH")),
+                                     FWindow->X != nullptr);
     // Motion anywhere wakes a resting timer; without it a slow look has to do.
     if (FWindow->X)
-        FWindow->X->CanWatchMotion();
+        FWindow->X->PrepareMotionWatch();
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.
@@ -169,7 +166,7 @@ void TForm::Close()
         OnClose(this, action);
     if (action == TCloseAction::caNone)
         return;
-    if (this == MainForm)
+    if (this == Application->MainForm())
         Application->PostTerminate();
     else if (FWindow)
         SDL_HideWindow(FWindow->Window);
@@ -266,7 +263,7 @@ void TForm::KeyUp(Word Key, TShiftState Shift)
 void TForm::PointerTracked(bool Current)
 {
     if (FWindow)
-        FWindow->PointerTracked = Current;
+        FWindow->Pointer.Tracked(Current);
 }
 
 void TForm::DoCreate()

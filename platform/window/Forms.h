@@ -1,8 +1,8 @@
 // Windows, the application object and the pointer: the window half of the platform.
 // This header names no SDL type; the files behind it that do are Forms.cpp (the
 // window), Application.cpp (the loop), FormEvents.cpp (SDL's events as calls on a
-// form), FormCanvas.cpp (drawing), XDisplay.cpp (the X server), ErrorBox.cpp and
-// Signals.cpp.
+// form), FormCanvas.cpp (drawing), Pointer.cpp (where the pointer is), XDisplay.cpp (the
+// X server), ErrorBox.cpp and Signals.cpp.
 #pragma once
 
 #include "platform/core/FormProperties.h"
@@ -119,6 +119,8 @@ public:
     void Abandon(const std::string& Message, int ExitCode);
 
     bool Terminated() const { return FTerminated; }
+    // The first form made, once made; null before and after.
+    TForm* MainForm() const { return FMainForm; }
     // Ends the event loop once the events before it are taken; OnClose has run.
     void PostTerminate();
 
@@ -139,7 +141,8 @@ private:
 
 class TMouse {
 public:
-    // The pointer position in screen pixels, read afresh from the windowing system.
+    // The pointer position in screen pixels, read afresh from the windowing system; far
+    // away (PointerAway) where it cannot be known (Pointer.h).
     TPoint CursorPos() const;
 };
 

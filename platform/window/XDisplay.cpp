@@ -54,14 +54,14 @@ struct TXDisplay::TState {
     int XIOpcode = -1; // XInput2's, once raw motion can be asked for
     int XIEvents = -1; // XInput2's, to tell its events: SDL may take motion through it
     unsigned char Selected[XIMaskLen(XI_LASTEVENT)] = {};
-    bool PointerSeen = false;
+    TPointerState* Pointer = nullptr;
 };
 
 namespace {
 
-// Sees every window-system event as SDL takes it: notes whether the pointer itself has
-// moved over the window since it last crossed its edge, and lets only XInput2 raw
-// motion into the queue, as a wake-up; every other event goes on as SDL made it.
+// Sees every window-system event as SDL takes it: tells the pointer's state of motion
+// over the window and of crossings of its edge, and lets only XInput2 raw motion into
+// the queue, as a wake-up; every other event goes on as SDL made it.
 int SortWindowSystemEvents(void* State, SDL_Event* Event)
 {
     if (Event->type != SDL_SYSWMEVENT)
@@ -73,10 +73,10 @@ int SortWindowSystemEvents(void* State, SDL_Event* Event)
     const XEvent& x = msg->msg.x11.event;
     const bool xi2 = x.type == GenericEvent && x.xcookie.extension == state.XIEvents;
     if (x.type == MotionNotify || (xi2 && x.xcookie.evtype == XI_Motion))
-        state.PointerSeen = true;
+        state.Pointer->ServerMotion();
     else if ((x.type == EnterNotify || x.type == LeaveNotify) && x.xcrossing.mode == NotifyNormal &&
              x.xcrossing.detail != NotifyInferior)
-        state.PointerSeen = false;
+        state.Pointer->ServerCrossing();
     return state.XIOpcode >= 0 && xi2 && x.xcookie.evtype == XI_RawMotion;
 }
 
@@ -91,7 +91,7 @@ void InstallXErrorHandlers(const std::string& ProgramTitle)
     XSetIOErrorHandler(XConnectionLost);
 }
 
-std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window* Window)
+std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window* Window, TPointerState& Pointer)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -99,6 +99,7 @@ std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window* Window)
         return nullptr;
     auto state = std::make_unique<TState>();
     state->X = info.info.x11.display;
+    state->Pointer = &Pointer;
     int event = 0, error = 0;
     if (!XQueryExtension(state->X, "XInputExtension", &state->XIEvents, &event, &error))
         state->XIEvents = -1;
@@ -150,11 +151,6 @@ bool TXDisplay::XWayland() const
     return IsXWayland(extension, outputs);
 }
 
-bool TXDisplay::PointerSeen() const
-{
-    return FState->PointerSeen;
-}
-
 TPoint TXDisplay::PointerPos() const
 {
     Display* display = FState->X;
@@ -166,12 +162,12 @@ TPoint TXDisplay::PointerPos() const
     return {rootX, rootY};
 }
 
-bool TXDisplay::CanWatchMotion()
+void TXDisplay::PrepareMotionWatch()
 {
     Display* display = FState->X;
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
-        return false;
+        return;
     int major = 2, minor = 2, errors = 0;
     TrappedErrors = &errors;
     const bool xi2 = XIQueryVersion(display, &major, &minor) == Success && major >= 2;
@@ -192,10 +188,9 @@ bool TXDisplay::CanWatchMotion()
     TrappedErrors = nullptr;
     if (!xi2 || errors != 0) {
         FState->XIOpcode = -1;
-        return false;
+        return;
     }
     WatchMotion(false);
-    return true;
 }
 
 void TXDisplay::WatchMotion(bool On)
@@ -216,7 +211,7 @@ void TXDisplay::WatchMotion(bool On)
 struct TXDisplay::TState { };
 
 void InstallXErrorHandlers(const std::string&) { }
-std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window*)
+std::unique_ptr<TXDisplay> TXDisplay::Of(SDL_Window*, TPointerState&)
 {
     return nullptr;
 }
@@ -229,44 +224,14 @@ bool TXDisplay::XWayland() const
 {
     return false;
 }
-bool TXDisplay::PointerSeen() const
-{
-    return false;
-}
 TPoint TXDisplay::PointerPos() const
 {
     return PointerAway;
 }
-bool TXDisplay::CanWatchMotion()
-{
-    return false;
-}
+void TXDisplay::PrepareMotionWatch() { }
 void TXDisplay::WatchMotion(bool) { }
 
 #endif
-
-TPoint PointerPosition(const TXDisplay* X, SDL_Window* Window, TPointerReach Reach, bool Tracked)
-{
-    int x = 0, y = 0;
-    if (Window == nullptr) {
-        SDL_GetGlobalMouseState(&x, &y);
-        return {x, y};
-    }
-    const bool over = SDL_GetMouseFocus() == Window;
-    // SDL's Wayland driver learns of the pointer over the window from real entries only.
-    const bool seen = X ? X->PointerSeen() : over;
-    switch (PointerSource(Reach, over, seen, Tracked, X != nullptr)) {
-    case psAway: return PointerAway;
-    case psServer: return X->PointerPos();
-    case psWindowState: break;
-    }
-    // Over the window SDL has the position from the motion events the loop has just
-    // taken, relative to the window: no round trip to the server a tick.
-    int left = 0, top = 0;
-    SDL_GetMouseState(&x, &y);
-    SDL_GetWindowPosition(Window, &left, &top);
-    return {left + x, top + y};
-}
 
 TXDisplay::TXDisplay(std::unique_ptr<TState> State)
     : FState(std::move(State))

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/window/Pointer.h"
 #include "platform/window/XDisplay.h"
 
 // Where positions outside the window cannot be known, the pointer counts as far away
@@ -65,4 +68,46 @@ TEST(PointerReach, APointerOnlyEnteredOrLeftCountsAsFarAwayWhereOutsideIsUnknown
     };
     for (const auto& c : cases)
         EXPECT_EQ(PointerSource(c.reach, c.over, c.seen, c.tracked, c.server), c.want) << c.what;
+}
+
+// The pointer's state as the window system's reports come in: what a tick is told from
+// after each, on XWayland, under SDL's Wayland driver and on a plain X server.
+TEST(PointerState, ReportsDecideWhereATicksPositionComesFrom)
+{
+    enum TReport { Motion, Crossing, Entry, WindowMoved };
+    const struct {
+        const char* what;
+        TPointerReach reach;
+        bool server;
+        std::vector<TReport> reports;
+        bool over;
+        TPointerSource want;
+    } cases[] = {
+        {"XWayland: mapped under a stale pointer", prWindow, true, {Crossing, Entry}, true, psAway},
+        {"XWayland: then moved over it", prWindow, true, {Crossing, Entry, Motion}, true, psWindowState},
+        {"XWayland: moved, then left", prWindow, true, {Entry, Motion, Crossing}, false, psAway},
+        {"XWayland: came back, not yet moved", prWindow, true, {Motion, Crossing, Crossing, Entry}, true, psAway},
+        {"XWayland: window moved under it", prWindow, true, {Entry, Motion, WindowMoved}, true, psServer},
+        {"Wayland driver: entered", prWindow, false, {Entry}, true, psWindowState},
+        {"Wayland driver: left", prWindow, false, {Entry}, false, psAway},
+        {"plain X: nothing said yet", prScreen, true, {}, true, psServer},
+        {"plain X: moved over the window", prScreen, true, {Entry, Motion}, true, psWindowState},
+        {"plain X: outside", prScreen, true, {Entry, Crossing}, false, psServer},
+        {"plain X: window moved, then a motion", prScreen, true, {WindowMoved, Entry}, true, psWindowState},
+    };
+    for (const auto& c : cases) {
+        TPointerState state(c.reach, c.server);
+        for (TReport report : c.reports) {
+            switch (report) {
+            case Motion:
+                state.ServerMotion();
+                state.Tracked(true);
+                break;
+            case Crossing: state.ServerCrossing(); break;
+            case Entry: state.Tracked(true); break;
+            case WindowMoved: state.Tracked(false); break;
+            }
+        }
+        EXPECT_EQ(state.Source(c.over), c.want) << c.what;
+    }
 }
