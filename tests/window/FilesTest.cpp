@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
               Fixtures + "/huge.jpg: Picture of 20000 x 20000 pixels is over the size limit (16384 pixels a side, "
                          "50 megapixels)"},
         Fault{"OverTheFileSizeLimit", PICTURE_A, Fixtures + "/over-size.jpg",
-              Fixtures + "/over-size.jpg: is larger than 1 GiB, more than any picture this program can show needs"}),
+              Fixtures + "/over-size.jpg: is larger than 512 MiB, more than any picture this program can show needs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --help and --version answer on stdout; a wrong command line gets the usage on
