@@ -103,9 +103,24 @@ void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& Re
     Warn(CommandLine.PictureB, warningB);
 }
 
+// A second graphic of Picture's class that shares its file's bytes, so that the
+// picture can be decoded again once Picture has let go of it; null for a picture of
+// no file.
+std::unique_ptr<TFileGraphic> KeepFile(const TPicture& Picture)
+{
+    TGraphicFactory factory = nullptr;
+    TGraphic* graphic = Picture.Graphic();
+    if (dynamic_cast<TFileGraphic*>(graphic) == nullptr || !FindGraphicClass(graphic->ClassName(), &factory))
+        return nullptr;
+    std::unique_ptr<TGraphic> copy = factory();
+    copy->Assign(graphic);
+    return std::unique_ptr<TFileGraphic>(dynamic_cast<TFileGraphic*>(copy.release()));
+}
+
 } // namespace
 
-bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap)
+bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap,
+                      TFullPictureFiles* Full)
 {
     const std::string& a = CommandLine.PictureA;
     const std::string& b = CommandLine.PictureB;
@@ -120,6 +135,8 @@ bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitm
         const TRect room = ScreenWorkArea();
         const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
                                              room.Height() - FrameAllowanceHeight);
+        if (Full != nullptr)
+            *Full = TFullPictureFiles{KeepFile(Image1.Picture), KeepFile(Image2.Picture), scale};
         if (first.Width() == second.Width() && first.Height() == second.Height()) {
             DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, &file);
         } else {

@@ -13,8 +13,10 @@ void TForm1::FormCreate(TObject*)
     BaseBitmap = new TBitmap();
     RevealBitmap = new TBitmap();
     ViewBitmap = new TBitmap();
+    std::unique_ptr<TFullPictureFiles> files;
     if (CommandLine.HasPictures()) {
-        if (!OpenPictureFiles(*Image1, *Image2, *BaseBitmap, *RevealBitmap))
+        files = std::make_unique<TFullPictureFiles>();
+        if (!OpenPictureFiles(*Image1, *Image2, *BaseBitmap, *RevealBitmap, files.get()))
             return;
     } else {
         LoadPicture(*Image1, *BaseBitmap);
@@ -34,6 +36,8 @@ void TForm1::FormCreate(TObject*)
     SetClientWidth(PictureWidth);
     SetClientHeight(PictureHeight);
     SetCursor(crNone);
+    if (files)
+        StartLookingCloser(std::move(files));
     InitialiseMask(*RevealBitmap);
     ActiveArea.SetAll(PictureWidth, PictureHeight);
     SetUpComplete = true;
@@ -45,6 +49,8 @@ void TForm1::FormClose(TObject*, TCloseAction&) { }
 
 void TForm1::FormDestroy(TObject*)
 {
+    // The decode thread first: it may be at work on the files still.
+    FFullResolution.reset();
     delete BaseBitmap;
     BaseBitmap = nullptr;
     delete RevealBitmap;
@@ -59,6 +65,8 @@ void TForm1::FormKeyUp(TObject*, Word& Key, TShiftState)
 {
     if (Key == VK_F12)
         Form1->Close();
+    else if (FLookingCloser)
+        KeyUpWhileLooking(Key);
 }
 
 void TForm1::TimerTimer(TObject*)
@@ -66,13 +74,22 @@ void TForm1::TimerTimer(TObject*)
     if (!SetUpComplete)
         return;
     const TPoint pointer = Form1->ScreenToClient(Mouse->CursorPos());
+    if (FViewChanged)
+        ShowView();
     // A tick that would change nothing is skipped, and the timer rests until the loop
     // wakes it for an event; Draw still runs, for a repaint that may be pending.
     const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight);
     Timer->SetResting(nothing);
     if (!nothing)
         RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);
-    Canvas().Draw(0, 0, ViewBitmap);
+    // Held, the flip shows the picture under the brush alone; the masks go on beneath.
+    Canvas().Draw(0, 0, FFlipping ? RevealBitmap : ViewBitmap);
+    // The full resolution is decoded once the first tick is on the screen.
+    if (FFiles)
+        FFullResolution = std::make_unique<TFullResolution>(
+            std::move(*FFiles), CommandLine.PictureA, CommandLine.PictureB,
+            [this](std::shared_ptr<TFullPair> Pair) { FullResolutionReady(std::move(Pair)); });
+    FFiles.reset();
 }
 
 TMethod TForm1::MethodAddress(const std::string& Method)

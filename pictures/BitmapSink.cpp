@@ -28,6 +28,7 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
         }
         FRest = RestFor(Width, Height);
         FRowCount = Height;
+        FSpare.assign(size_t(Width) * size_t(BytesPerPixel(Format)), 0);
         const bool stream = RowsOnce && Format != pf8bit && FRest.Denominator != 0 && !FRest.Full();
         Bitmap->Assign(nullptr);
         if (stream) {
@@ -58,35 +59,49 @@ void TBitmapSink::FinishRow()
     FReducer->Add(FRow.data());
 }
 
+std::uint8_t* TBitmapSink::Refuse(std::string Why)
+{
+    if (Failure.empty())
+        Failure = std::move(Why);
+    return FSpare.data();
+}
+
 std::uint8_t* TBitmapSink::RowAddress(int Y)
 {
+    if (!Failure.empty())
+        return FSpare.data();
     if (!FReducer) {
         if (Y < 0 || Y >= Bitmap->Height())
-            return nullptr;
+            return Refuse(Format("Row %d was asked for, outside the %d rows", Y, Bitmap->Height()));
         return Bitmap->ScanLine(Y);
     }
     // The row handed out before is finished once the next one is asked for.
-    if (Y != FNextRow || Y >= FRowCount) {
-        Failure = Format("Row %d was asked for while row %d was due", Y, FNextRow);
-        return nullptr;
-    }
+    if (Y != FNextRow || Y >= FRowCount)
+        return Refuse(Format("Row %d was asked for while row %d was due", Y, FNextRow));
     try {
         if (Y > 0)
             FinishRow();
     } catch (const std::bad_alloc&) {
         OutOfMemory = true;
-        Failure = "not enough memory";
-        return nullptr;
+        return Refuse("not enough memory");
     } catch (const std::exception& e) {
-        Failure = e.what();
-        return nullptr;
+        return Refuse(e.what());
     }
     ++FNextRow;
     return FRow.data();
 }
 
+void TBitmapSink::Fail(const char* Kind) const
+{
+    if (OutOfMemory)
+        throw std::bad_alloc();
+    throw EInvalidGraphic(Failure.empty() ? Format("%s decoding stopped", Kind) : Failure);
+}
+
 void TBitmapSink::Finish(TPictureScale DecoderRest)
 {
+    if (!Failure.empty())
+        Fail("");
     if (FReducer) {
         if (!(DecoderRest == FRest))
             throw EInvalidGraphicOperation(Format("The decoder left %d/%d to reduce, not the %d/%d it started with",

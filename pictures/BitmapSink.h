@@ -1,6 +1,6 @@
 // Where a decoder writes its rows. The decoders' callbacks run inside a C library, so
-// nothing here throws: a refusal leaves its reason in Failure, to be raised once the
-// library has been left.
+// nothing here throws: a refusal leaves its reason in Failure, to be raised by Fail
+// once the library has been left.
 //
 // Two ways: when the picture is to be reduced and the decoder asks for each row once,
 // top row first, the sink keeps one row: each finished row is turned into sRGB, laid
@@ -55,20 +55,31 @@ struct TBitmapSink {
     bool Start(int Width, int Height, TPixelFormat Format);
     // The rest of the steps once the decoder is done: colour, alpha and the reduction
     // for a picture decoded whole. Rest is the reduction the decoder says is left.
+    // Raises a row refused on the way (Fail) before anything else.
     void Finish(TPictureScale Rest);
     // Whether rows go through the box filter as they come.
     bool Streaming() const { return FReducer != nullptr; }
 
-    // Row Y's address; null when Y is outside, or not the next row while streaming.
+    // Row Y's address. After a successful Start it is never null: a row outside, or not
+    // the next one while streaming, sets Failure and is handed a spare row to write
+    // into, and so is every row after it; Finish raises the failure.
     std::uint8_t* RowAddress(int Y);
 
+    // The one way a decode raises what the sink refused: std::bad_alloc when memory
+    // could not be had, else EInvalidGraphic with Failure, or "Kind decoding stopped"
+    // (Kind as "HEIF") when the library stopped without the sink saying why.
+    [[noreturn]] void Fail(const char* Kind) const;
+
 private:
+    std::uint8_t* Refuse(std::string Why);
     TPictureScale RestFor(int Width, int Height) const;
     void FinishRow();
 
     std::unique_ptr<TColourConversion> FColour;
     std::unique_ptr<TBoxRows> FReducer;
     std::vector<Byte> FRow;
+    // Where rows go once the sink has refused one.
+    std::vector<Byte> FSpare;
     int FRowWidth = 0;
     int FNextRow = 0;
     int FRowCount = 0;
@@ -80,5 +91,5 @@ private:
 // memory cannot be had. For decoders' callbacks: it does not throw.
 bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size);
 
-// The address of output row Y, for a sink passed as Context; null outside the bitmap.
+// The address of output row Y, for a sink passed as Context (RowAddress).
 std::uint8_t* BitmapSinkRow(void* Context, int Y);

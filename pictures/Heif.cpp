@@ -181,15 +181,11 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     // to widen it), else the smaller 24 unless there is alpha.
     const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
     if (!Sink.Start(width, height, format))
-        throw EInvalidGraphic(Sink.Failure);
+        Sink.Fail("HEIF");
     const int step = format == pf32bit ? 4 : 3;
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle) != 0;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = BitmapSinkRow(&Sink, y);
-        if (row == nullptr)
-            throw EInvalidGraphic(Sink.Failure.empty() ? "HEIF decoding stopped" : Sink.Failure);
-        CopyRow(plane + std::ptrdiff_t(y) * stride, row, width, step, alpha, premultiplied);
-    }
+    for (int y = 0; y < height; ++y)
+        CopyRow(plane + std::ptrdiff_t(y) * stride, Sink.RowAddress(y), width, step, alpha, premultiplied);
     return Scale;
 }
 

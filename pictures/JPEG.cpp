@@ -113,7 +113,7 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const int code =
         DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, reduction.Eighths, &sink, &messages);
     if (code == JpegSinkFailed)
-        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG decoding stopped" : Sink.Failure);
+        Sink.Fail("JPEG");
     if (code == JpegTooManyScans)
         throw EJPEG(Format("Progressive JPEG of more than %d scans", MaxJpegScans));
     if (code != 0)

@@ -130,7 +130,7 @@ struct TRowOrder {
         while (Next < Height && Filled[size_t(Next)] == Width) {
             std::vector<std::uint8_t>& row = Waiting[size_t(Next)];
             if (!row.empty())
-                std::memcpy(BitmapSinkRow(Sink, Next), row.data(), row.size());
+                std::memcpy(Sink->RowAddress(Next), row.data(), row.size());
             std::vector<std::uint8_t>().swap(row);
             ++Next;
         }
@@ -158,7 +158,7 @@ void ReceiveRun(void* Opaque, size_t X, size_t Y, size_t Count, const void* Pixe
     const auto* source = static_cast<const std::uint8_t*>(Pixels);
     const size_t rowBytes = size_t(order.Width) * 4;
     if (int(Y) == order.Next && order.Filled[Y] == 0 && Count == size_t(order.Width)) {
-        SwapRedBlue(BitmapSinkRow(order.Sink, int(Y)), source, Count); // the common case: straight in
+        SwapRedBlue(order.Sink->RowAddress(int(Y)), source, Count); // the common case: straight in
     } else {
         try {
             std::vector<std::uint8_t>& row = order.Waiting[Y];
@@ -177,7 +177,7 @@ void ReceiveRun(void* Opaque, size_t X, size_t Y, size_t Count, const void* Pixe
 void StartSink(TBitmapSink& Sink, int Width, int Height)
 {
     if (!Sink.Start(Width, Height, pf32bit))
-        throw EInvalidGraphic(Sink.Failure.empty() ? "JPEG XL decoding stopped" : Sink.Failure);
+        Sink.Fail("JPEG XL");
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TPictureScale TPngImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     TPngMessage message;
     const int code = DecodePng(Data()->data(), Data()->size(), MaxPictureSide, &sink, &message);
     if (code == PngSinkFailed)
-        throw EInvalidGraphic(Sink.Failure.empty() ? "PNG decoding stopped" : Sink.Failure);
+        Sink.Fail("PNG");
     if (code != 0)
         RaisePNG(message);
     return Scale;

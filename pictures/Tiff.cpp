@@ -329,7 +329,7 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     // to widen it), else the smaller 24 unless there is alpha.
     const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
     if (!Sink.Start(width, height, format))
-        throw EInvalidGraphic(Sink.Failure);
+        Sink.Fail("TIFF");
     const int step = format == pf32bit ? 4 : 3;
     const int band = BandRows(tiff, height);
     std::vector<std::uint32_t> raster(std::size_t(width) * std::size_t(band));
@@ -339,13 +339,9 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         reader.Image.col_offset = 0;
         if (!TIFFRGBAImageGet(&reader.Image, raster.data(), std::uint32_t(width), std::uint32_t(rows)))
             file.Raise("the picture's data cannot be read");
-        for (int y = 0; y < rows; ++y) {
-            std::uint8_t* row = BitmapSinkRow(&Sink, top + y);
-            if (row == nullptr)
-                throw EInvalidGraphic(Sink.Failure.empty() ? "TIFF decoding stopped" : Sink.Failure);
-            CopyRow(raster.data() + std::size_t(y) * std::size_t(width), row, width, step, alpha,
+        for (int y = 0; y < rows; ++y)
+            CopyRow(raster.data() + std::size_t(y) * std::size_t(width), Sink.RowAddress(top + y), width, step, alpha,
                     alpha && premultiplied);
-        }
     }
     return Scale;
 }

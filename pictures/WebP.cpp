@@ -110,7 +110,7 @@ void DecodeFrame(const WebPIterator& Frame, int Width, int Height, bool Alpha, s
 void StartSink(TBitmapSink& Sink, int Width, int Height, TPixelFormat Format)
 {
     if (!Sink.Start(Width, Height, Format))
-        throw EInvalidGraphic(Sink.Failure.empty() ? "WebP decoding stopped" : Sink.Failure);
+        Sink.Fail("WebP");
 }
 
 // The decoded frame (at the frame's size, or at the sink's whole size when it fills
@@ -122,7 +122,7 @@ void WriteRows(TBitmapSink& Sink, const WebPIterator& Frame, const std::vector<s
     const int frameWidth = Whole ? Width : Frame.width;
     const size_t frameStride = size_t(frameWidth) * size_t(channels);
     for (int y = 0; y < Height; ++y) {
-        std::uint8_t* row = BitmapSinkRow(&Sink, y);
+        std::uint8_t* row = Sink.RowAddress(y);
         if (Whole) {
             std::memcpy(row, Pixels.data() + size_t(y) * frameStride, frameStride);
             continue;

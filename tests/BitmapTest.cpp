@@ -30,9 +30,11 @@ TEST(Bitmap, WideningKeepsBlueGreenRedOfEveryPixel)
     ASSERT_EQ(b.Width(), 5);
     ASSERT_EQ(b.Height(), 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
+        for (int x = 0; x < 5; ++x) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(b.ScanLine(y)[x * 4 + k], y * 50 + x * 3 + k) << x << "," << y;
+            EXPECT_EQ(b.ScanLine(y)[x * 4 + 3], 0) << x << "," << y;
+        }
 }
 
 TEST(Bitmap, PaletteBitmapWidensThroughItsPalette)

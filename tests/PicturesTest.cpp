@@ -2,6 +2,7 @@
 // reduction of a pair too large for the screen, and the faults a file can have.
 #include "TestSupport.h"
 
+#include "pictures/BitmapSink.h"
 #include "pictures/JPEG.h"
 #include "pictures/Orientation.h"
 #include "pictures/PNG.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
@@ -314,6 +316,47 @@ TEST(Scaling, JpegReachesEveryReductionAtItsExactSize)
                     difference += std::abs(int(b.ScanLine(y)[x]) - int(reduced.ScanLine(y)[x]));
         // Within 3 levels on average: libjpeg's reduced decode is not a box filter.
         EXPECT_LT(difference, 3LL * c.w * c.h * 3) << name << ": not the picture reduced";
+    }
+}
+
+TEST(BitmapSink, ARefusedRowGoesToASpareAndFinishRaisesItsReason)
+{
+    struct Case {
+        const char* name;
+        TPictureScale scale;
+        int row; // asked for after row 0
+        const char* message;
+    };
+    const Case cases[] = {
+        {"whole", {}, 4, "Row 4 was asked for, outside the 4 rows"},
+        {"row by row", {1, 2}, 2, "Row 2 was asked for while row 1 was due"},
+    };
+    for (const Case& c : cases) {
+        TBitmap bitmap;
+        TBitmapSink sink;
+        sink.Bitmap = &bitmap;
+        sink.StoredWidth = 6;
+        sink.StoredHeight = 4;
+        sink.Scale = c.scale;
+        ASSERT_TRUE(sink.Start(6, 4, pf24bit)) << c.name;
+        ASSERT_NE(sink.RowAddress(0), nullptr) << c.name;
+        std::uint8_t* spare = sink.RowAddress(c.row);
+        ASSERT_NE(spare, nullptr) << c.name;
+        std::memset(spare, 0xAB, 6 * 3); // a decoder writes it whole
+        EXPECT_EQ(sink.RowAddress(1), spare) << c.name << ": rows after a refusal go to the spare too";
+        try {
+            sink.Finish(c.scale);
+            ADD_FAILURE() << c.name << ": Finish raised nothing";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+    }
+    // A library that stopped without the sink saying why still gives a message.
+    const TBitmapSink quiet;
+    try {
+        quiet.Fail("HEIF");
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "HEIF decoding stopped");
     }
 }
 

@@ -27,15 +27,23 @@ protected:
     [[noreturn]] void AssignError(const TPersistent* Source) const;
 };
 
-// Shift-key state of a keyboard event, one bit a key.
-enum TShiftStateBits : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+// Shift-key state of a keyboard or mouse event, one bit a key, and the mouse buttons
+// held during it.
+enum TShiftStateBits : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
 using TShiftState = unsigned;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+// X and Y in client pixels.
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// Notches turned, positive away from the user; MousePos in client pixels.
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int Notches, TPoint MousePos)>;
 // A published method, found by name; monostate when there is none of that name.
 using TMethod = std::variant<std::monostate, TNotifyEvent, TKeyEvent, TCloseEvent>;
 

@@ -72,6 +72,8 @@ void TCustomForm::ReadProperty(const std::string& Property, const TValue& Value,
         OnDestroy = BindEvent<TNotifyEvent>(Property, Value, Root);
     else if (Property == "OnClose")
         OnClose = BindEvent<TCloseEvent>(Property, Value, Root);
+    else if (Property == "OnKeyDown")
+        OnKeyDown = BindEvent<TKeyEvent>(Property, Value, Root);
     else if (Property == "OnKeyUp")
         OnKeyUp = BindEvent<TKeyEvent>(Property, Value, Root);
     else

@@ -24,7 +24,11 @@ public:
 
     TNotifyEvent OnCreate, OnShow, OnDestroy;
     TCloseEvent OnClose;
-    TKeyEvent OnKeyUp;
+    TKeyEvent OnKeyDown, OnKeyUp;
+    // Set in code by the program; the stored description names none of them.
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
 
     int ClientWidth() const { return FClientWidth; }
     int ClientHeight() const { return FClientHeight; }

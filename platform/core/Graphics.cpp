@@ -50,6 +50,27 @@ void ReadBGR(const TBitmap& Bitmap, const Byte* Row, int X, Byte* BGR)
     }
 }
 
+// Count pf24bit pixels to pf32bit with byte 3 cleared: each pixel read as four bytes
+// (its own three and the next one's first, masked off), but the row's last.
+void WidenRow(const Byte* From, Byte* To, int Count)
+{
+    // Keeps the first three bytes in memory, whatever the machine's byte order.
+    static const Byte keep[4] = {0xFF, 0xFF, 0xFF, 0};
+    std::uint32_t mask;
+    std::memcpy(&mask, keep, 4);
+    int x = 0;
+    for (; x + 1 < Count; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, From + x * 3, 4);
+        pixel &= mask;
+        std::memcpy(To + x * 4, &pixel, 4);
+    }
+    for (; x < Count; ++x) {
+        std::memcpy(To + x * 4, From + x * 3, 3);
+        To[x * 4 + 3] = 0;
+    }
+}
+
 } // namespace
 
 class TBitmapCanvas : public TCanvas {
@@ -257,11 +278,16 @@ void TBitmap::SetPixelFormat(TPixelFormat Value)
     FHeight = 0;
     Reallocate(source.FWidth, source.FHeight, Value);
     const int bpp = BytesPerPixel(Value);
+    // The common widening, a full-size photo's, in a loop the compiler can unroll.
+    const bool plainWidening = source.FPixelFormat == pf24bit && Value == pf32bit;
     for (int y = 0; y < FHeight; ++y) {
         const Byte* from = source.ScanLine(y);
         Byte* to = ScanLine(y);
-        for (int x = 0; x < FWidth; ++x)
-            ReadBGR(source, from, x, to + x * bpp);
+        if (plainWidening)
+            WidenRow(from, to, FWidth);
+        else
+            for (int x = 0; x < FWidth; ++x)
+                ReadBGR(source, from, x, to + x * bpp);
     }
 }
 

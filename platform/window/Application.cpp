@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <mutex>
+#include <vector>
 
 TApplication* Application = nullptr;
 TMouse* Mouse = nullptr;
@@ -20,6 +22,11 @@ TMouse* Mouse = nullptr;
 namespace {
 
 std::uint32_t TerminateEvent = 0;
+// Wakes the loop for the calls other threads have queued.
+std::uint32_t QueuedCallEvent = 0;
+
+std::mutex QueueLock;
+std::vector<std::function<void()>> Queued;
 
 } // namespace
 
@@ -56,11 +63,12 @@ void TApplication::Initialize()
     }
     FDisplayOpen = true;
     SetSignalQueue(true);
-    TerminateEvent = SDL_RegisterEvents(1);
+    TerminateEvent = SDL_RegisterEvents(2);
     if (TerminateEvent == static_cast<std::uint32_t>(-1)) {
         ReportFatal(Format("SDL_RegisterEvents failed: %s", SDL_GetError()));
         return;
     }
+    QueuedCallEvent = TerminateEvent + 1;
     ReadScreenDepth();
 }
 
@@ -117,6 +125,35 @@ void TApplication::PostTerminate()
         // The queue refused it; end the loop directly rather than lose the close.
         FTerminated = true;
     }
+}
+
+void TApplication::Queue(std::function<void()> Proc)
+{
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> hold(QueueLock);
+        first = Queued.empty();
+        Queued.push_back(std::move(Proc));
+    }
+    if (!first)
+        return;
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = QueuedCallEvent;
+    // A full queue of events is read on the loop's next turn; the call is run then by
+    // the next one that gets through, or with the next tick.
+    (void)SDL_PushEvent(&ev);
+}
+
+void TApplication::RunQueued()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> hold(QueueLock);
+        calls.swap(Queued);
+    }
+    for (auto& call : calls)
+        call();
 }
 
 bool TApplication::ConstructForm(TForm* Form)
@@ -185,12 +222,15 @@ void TApplication::Dispatch()
             TTimer::WakeAll(SDL_GetTicks64());
             if (ev.type == TerminateEvent)
                 FTerminated = true;
+            else if (ev.type == QueuedCallEvent)
+                RunQueued();
             else
                 TranslateEvent(ev, *FMainForm);
             return;
         }
         const std::uint64_t after = SDL_GetTicks64();
         if (timer && due <= after) {
+            RunQueued();
             timer->Dispatched(after);
             timer->OnTimer(timer);
             WatchMotionWhileResting(*FMainForm->FWindow, timer->Resting());
@@ -203,6 +243,10 @@ void TApplication::Dispatch()
 int TApplication::Finish()
 {
     const int code = FFailed ? FExitCode : 0;
+    {
+        std::lock_guard<std::mutex> hold(QueueLock);
+        Queued.clear();
+    }
     if (FMainForm) {
         TForm* form = FMainForm;
         FMainForm = nullptr;

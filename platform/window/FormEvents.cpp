@@ -37,6 +37,14 @@ Word VirtualKey(SDL_Keycode key)
     case SDLK_DOWN: return 40;
     case SDLK_INSERT: return 45;
     case SDLK_DELETE: return 46;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_1: return VK_NUMPAD0 + 1;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    // The key that carries = and +, whichever the layout makes its own symbol.
+    case SDLK_EQUALS:
+    case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_MINUS: return VK_OEM_MINUS;
     default: return 0;
     }
 }
@@ -53,6 +61,56 @@ TShiftState ShiftState(Uint16 mod)
     return s;
 }
 
+TShiftState ButtonState(Uint32 buttons)
+{
+    TShiftState s = 0;
+    if (buttons & SDL_BUTTON_LMASK)
+        s |= ssLeft;
+    if (buttons & SDL_BUTTON_RMASK)
+        s |= ssRight;
+    if (buttons & SDL_BUTTON_MMASK)
+        s |= ssMiddle;
+    return s;
+}
+
+// The keys held and the buttons held, as a mouse event carries them.
+TShiftState MouseShift(Uint32 buttons)
+{
+    return ShiftState(static_cast<Uint16>(SDL_GetModState())) | ButtonState(buttons);
+}
+
+// SDL's button number, or false for one a window does not take (the side buttons).
+bool MouseButton(Uint8 button, TMouseButton* Button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: *Button = mbLeft; return true;
+    case SDL_BUTTON_RIGHT: *Button = mbRight; return true;
+    case SDL_BUTTON_MIDDLE: *Button = mbMiddle; return true;
+    default: return false;
+    }
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& ev, TForm& Form)
+{
+    TMouseButton button;
+    if (!MouseButton(ev.button, &button))
+        return;
+    const TShiftState shift = MouseShift(SDL_GetMouseState(nullptr, nullptr));
+    if (ev.type == SDL_MOUSEBUTTONDOWN)
+        Form.MouseDown(button, shift, ev.x, ev.y);
+    else
+        Form.MouseUp(button, shift, ev.x, ev.y);
+}
+
+void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
+{
+    // Some systems turn the wheel's sense around for "natural" scrolling: what counts
+    // is the way the user turned it.
+    const int notches = ev.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.y : ev.y;
+    if (notches != 0)
+        Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches, TPoint{ev.mouseX, ev.mouseY});
+}
+
 } // namespace
 
 void TranslateEvent(const SDL_Event& Event, TForm& Form)
@@ -64,7 +122,13 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_KEYUP: Form.KeyUp(VirtualKey(ev.key.keysym.sym), ShiftState(ev.key.keysym.mod)); break;
     // SDL_QUIT: the session or a signal asks the program to end, as its close box does.
     case SDL_QUIT: Form.Close(); break;
-    case SDL_MOUSEMOTION: Form.PointerTracked(true); break;
+    case SDL_MOUSEMOTION:
+        Form.PointerTracked(true);
+        Form.MouseMove(MouseShift(ev.motion.state), ev.motion.x, ev.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: TranslateButton(ev.button, Form); break;
+    case SDL_MOUSEWHEEL: TranslateWheel(ev.wheel, Form); break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             Form.Close();

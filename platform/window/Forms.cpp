@@ -57,7 +57,7 @@ void TForm::CreateWindow()
     if (BorderStyle == bsNone)
         flags |= SDL_WINDOW_BORDERLESS;
     FWindow = std::make_unique<TWindow>();
-    FWindow->Window = SDL_CreateWindow(AnsiToUtf8(Caption).c_str(), Left, Top, FClientWidth, FClientHeight, flags);
+    FWindow->Window = SDL_CreateWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags);
     if (FWindow->Window == nullptr)
         RaiseSDL("SDL_CreateWindow");
     // SDL's Wayland driver draws through a renderer, which a compositor without GL
@@ -70,7 +70,7 @@ void TForm::CreateWindow()
         SDL_DestroyWindow(FWindow->Window);
         FWindow->Window = nullptr;
         UseX11Instead(why);
-        FWindow->Window = SDL_CreateWindow(AnsiToUtf8(Caption).c_str(), Left, Top, FClientWidth, FClientHeight, flags);
+        FWindow->Window = SDL_CreateWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags);
         if (FWindow->Window == nullptr)
             RaiseSDL("SDL_CreateWindow");
     }
@@ -140,6 +140,18 @@ void TForm::SetCursor(TCursor Value)
     // window manager's pointers.
     if (FWindow && SDL_ShowCursor(FCursor == crNone ? SDL_DISABLE : SDL_ENABLE) < 0)
         RaiseSDL("SDL_ShowCursor");
+}
+
+void TForm::SetCaption(const std::string& Value)
+{
+    FTitle = Value;
+    if (FWindow)
+        SDL_SetWindowTitle(FWindow->Window, FTitle.c_str());
+}
+
+std::string TForm::Title() const
+{
+    return FTitle.empty() ? AnsiToUtf8(Caption) : FTitle;
 }
 
 TCanvas& TForm::Canvas()
@@ -250,14 +262,49 @@ void TForm::Paint()
 void TForm::KeyDown(Word Key, TShiftState Shift)
 {
     // Alt+F4 is the system's close command where no window manager takes it first.
-    if (Key == VK_F4 && Shift == ssAlt)
+    if (Key == VK_F4 && Shift == ssAlt) {
         Close();
+        return;
+    }
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
 }
 
 void TForm::KeyUp(Word Key, TShiftState Shift)
 {
     if (OnKeyUp)
         OnKeyUp(this, Key, Shift);
+}
+
+void TForm::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    // X grabs the pointer for the window while a button is held anyway; SDL is told as
+    // well, so that it keeps reporting motion beyond the window's edges. A driver that
+    // cannot capture (it says so) still has that grab: nothing to report.
+    if (Button == mbLeft && FWindow)
+        (void)SDL_CaptureMouse(SDL_TRUE);
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TForm::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft && FWindow)
+        (void)SDL_CaptureMouse(SDL_FALSE);
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TForm::MouseMove(TShiftState Shift, int X, int Y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
+}
+
+void TForm::MouseWheel(TShiftState Shift, int Notches, TPoint MousePos)
+{
+    if (OnMouseWheel)
+        OnMouseWheel(this, Shift, Notches, MousePos);
 }
 
 void TForm::PointerTracked(bool Current)

@@ -7,6 +7,7 @@
 
 #include "platform/core/FormProperties.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,17 @@ constexpr TCursor crNone = -1;
 constexpr Word VK_F1 = 112;
 constexpr Word VK_F4 = 115;
 constexpr Word VK_F12 = 123;
+constexpr Word VK_SPACE = 32;
+constexpr Word VK_LEFT = 37;
+constexpr Word VK_UP = 38;
+constexpr Word VK_RIGHT = 39;
+constexpr Word VK_DOWN = 40;
+constexpr Word VK_NUMPAD0 = 96;
+constexpr Word VK_ADD = 107;
+constexpr Word VK_SUBTRACT = 109;
+// The main keyboard's = + and - key.
+constexpr Word VK_OEM_PLUS = 187;
+constexpr Word VK_OEM_MINUS = 189;
 
 // A window made from its stored description (TCustomForm) on the display.
 class TForm : public TCustomForm {
@@ -34,6 +46,8 @@ public:
 
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
+    // The window's title from now on, in UTF-8; the stored Caption is left as it is.
+    void SetCaption(const std::string& Value);
 
     // Draws straight into the client area, clipped to it; the window keeps none of it.
     TCanvas& Canvas();
@@ -44,8 +58,15 @@ public:
     void Close();
 
     // What happened to the window, as the loop tells it (FormEvents.cpp).
+    // A key held down comes again on the system's auto-repeat.
     void KeyDown(Word Key, TShiftState Shift);
     void KeyUp(Word Key, TShiftState Shift);
+    // While the left button is held the pointer is captured: a drag that leaves the
+    // window goes on reporting, in client pixels beyond its edges.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMove(TShiftState Shift, int X, int Y);
+    void MouseWheel(TShiftState Shift, int Notches, TPoint MousePos);
     // The window must be drawn again: its background now, the next draw whole.
     void Paint();
     // SDL's pointer position over the window is current (True: a motion or an entry)
@@ -59,6 +80,7 @@ private:
     friend class TFormCanvas;
     friend class TMouse;
     void CreateWindow();
+    std::string Title() const;
     void SetIcon();
     void Show();
     void Centre(int Top, int LeftFrame, int Bottom, int RightFrame);
@@ -66,6 +88,8 @@ private:
     // Raises OnCreate; a failure in it is shown in an error box.
     void DoCreate();
 
+    // The title SetCaption gave, empty while the stored Caption is the title.
+    std::string FTitle;
     TCursor FCursor = crDefault;
     bool FShown = false;
     bool FRepaintPending = true;
@@ -124,12 +148,18 @@ public:
     // Ends the event loop once the events before it are taken; OnClose has run.
     void PostTerminate();
 
+    // Runs Proc on the loop's thread at one of its next turns, waking the loop (and its
+    // resting timers) for it; callable from any thread. What is still queued when the
+    // loop ends is dropped unrun.
+    void Queue(std::function<void()> Proc);
+
 private:
     bool ConstructForm(TForm* Form);
     void AfterConstruction(TForm* Form);
     void Dispatch();
     void ReportFatal(const std::string& Message);
     void ShowBox(const std::string& Message);
+    void RunQueued();
 
     TForm* FMainForm = nullptr;
     bool FFailed = false;

@@ -1,0 +1,191 @@
+#include "FullResolution.h"
+
+#include "pictures/PictureStep.h"
+#include "platform/window/Forms.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+namespace {
+
+// One line on stderr about the full resolution that will not come.
+void SayNoFullResolution(const std::string& File, const std::string& Why)
+{
+    std::fprintf(stderr, "reveal: %s: %s; zoom shows the fitted picture\n", File.c_str(), Why.c_str());
+    std::fflush(stderr);
+}
+
+const char* const NotEnoughMemory = "not enough memory for full resolution";
+
+// One picture's pixels at 4 bytes each with its levels (a third more), and what its
+// decode holds besides while it runs: a library that keeps its own full-size picture
+// holds about as much again.
+void PictureNeeds(const TFileGraphic& Graphic, long long* Kept, long long* Extra)
+{
+    const long long bytes = static_cast<long long>(Graphic.Width()) * Graphic.Height() * 4;
+    *Kept = bytes + bytes / 3;
+    *Extra = Graphic.HeldWholeWhileDecoding() ? bytes : 0;
+}
+
+// The narrow copy (3 bytes a pixel) that widening holds for a moment.
+long long NarrowBytes(const TFileGraphic& Graphic)
+{
+    return static_cast<long long>(Graphic.Width()) * Graphic.Height() * 3;
+}
+
+} // namespace
+
+TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
+{
+    long long keptA = 0, extraA = 0, keptB = 0, extraB = 0;
+    PictureNeeds(A, &keptA, &extraA);
+    PictureNeeds(B, &keptB, &extraB);
+    const long long narrow = std::max(NarrowBytes(A), NarrowBytes(B));
+    TFullMemory m;
+    m.A = keptA + extraA + NarrowBytes(A);
+    m.B = keptB + extraB + NarrowBytes(B);
+    m.Together = keptA + keptB + extraA + extraB + narrow;
+    m.InTurn = keptA + keptB + std::max(extraA, extraB) + narrow;
+    return m;
+}
+
+long long MemoryAvailable()
+{
+    // Tests make the memory scarce with it.
+    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
+        return std::atoll(told);
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        long long kib = 0;
+        if (fields >> name >> kib && name == "MemAvailable:")
+            return kib * 1024;
+    }
+    return -1;
+}
+
+struct TFullResolution::TShared {
+    TFullPictureFiles Files;
+    std::string FileA, FileB;
+    TReadyEvent OnReady;
+    std::atomic<bool> Stop{false};
+    // Held while the decode speaks to the rest of the program; Abandoned set under it.
+    std::mutex Lock;
+    bool Abandoned = false;
+    std::atomic<bool> Ended{false};
+
+    void Run();
+    bool Attempt(const std::string& File, const std::function<void()>& Step);
+    void Say(const std::string& File, const std::string& Why);
+};
+
+namespace {
+std::atomic<bool> Abandoned{false};
+} // namespace
+
+bool FullResolutionAbandoned()
+{
+    return Abandoned;
+}
+
+TFullResolution::TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady)
+    : FShared(std::make_shared<TShared>())
+{
+    FShared->Files = std::move(Files);
+    FShared->FileA = std::move(FileA);
+    FShared->FileB = std::move(FileB);
+    FShared->OnReady = std::move(OnReady);
+    if (FShared->Files.A && FShared->Files.B)
+        FThread = std::thread([shared = FShared] {
+            shared->Run();
+            shared->Ended = true;
+        });
+}
+
+TFullResolution::~TFullResolution()
+{
+    if (!FThread.joinable())
+        return;
+    FShared->Stop = true;
+    if (FShared->Ended) {
+        FThread.join();
+        return;
+    }
+    // A whole decode can take a second or more: closing does not wait for it.
+    {
+        std::lock_guard<std::mutex> hold(FShared->Lock);
+        FShared->Abandoned = true;
+    }
+    Abandoned = true;
+    FThread.detach();
+}
+
+void TFullResolution::TShared::Say(const std::string& File, const std::string& Why)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!Abandoned)
+        SayNoFullResolution(File, Why);
+}
+
+bool TFullResolution::TShared::Attempt(const std::string& File, const std::function<void()>& Step)
+{
+    try {
+        Step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        Say(File, NotEnoughMemory);
+    } catch (const std::exception& e) {
+        Say(File, DescribePictureFault(e));
+    }
+    return false;
+}
+
+void TFullResolution::TShared::Run()
+{
+    const TFullMemory need = FullMemoryNeeded(*Files.A, *Files.B);
+    const long long available = MemoryAvailable();
+    // Unknown memory is tried: a failure to get it is caught all the same.
+    const bool unknown = available < 0;
+    if (!unknown && need.InTurn > available) {
+        Say(need.A > available ? FileA : FileB, NotEnoughMemory);
+        return;
+    }
+    auto fullA = std::make_unique<TBitmap>(), fullB = std::make_unique<TBitmap>();
+    auto decodeA = [&] { Files.A->DecodeInto(*fullA, TPictureScale{}); };
+    auto decodeB = [&] { Files.B->DecodeInto(*fullB, TPictureScale{}); };
+    bool okA = false, okB = false;
+    if (unknown || need.Together <= available) {
+        // Two cores at once, as at start-up.
+        std::thread second([&] { okB = Attempt(FileB, decodeB); });
+        okA = Attempt(FileA, decodeA);
+        second.join();
+    } else {
+        okA = Attempt(FileA, decodeA);
+        okB = okA && !Stop && Attempt(FileB, decodeB);
+    }
+    // The files' bytes are no longer needed.
+    Files.A.reset();
+    Files.B.reset();
+    if (!okA || !okB || Stop)
+        return;
+    // Widened one at a time, each freeing its narrow pixels before the next: the
+    // most held at once is both pictures and one narrow copy, less than the levels
+    // would add if each were built while the other is still narrow.
+    okA = Attempt(FileA, [&] { fullA->SetPixelFormat(pf32bit); });
+    okB = okA && Attempt(FileB, [&] { fullB->SetPixelFormat(pf32bit); });
+    auto pair = std::make_shared<TFullPair>();
+    okA = okB && !Stop && Attempt(FileA, [&] { pair->A = TPictureLevels(std::move(fullA)); });
+    okB = okA && !Stop && Attempt(FileB, [&] { pair->B = TPictureLevels(std::move(fullB)); });
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!okB || Abandoned)
+        return;
+    Application->Queue([ready = OnReady, pair] { ready(pair); });
+}
