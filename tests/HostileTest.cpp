@@ -127,6 +127,8 @@ const Hostile Cases[] = {
          return Shell("truncate -s 600M " + D + "f") == 0;
      },
      "is larger than 512 MiB, more than any picture this program can show needs"},
+    {"Png20000Wide", [](const std::string& D) { return WritePng(D + "f", 20000, 1), true; },
+     "Picture of 20000 x 1 pixels is over the size limit (16384 pixels a side, 50 megapixels)"},
     {"AvifGridOf1089Tiles",
      [](const std::string& D) {
          WritePng(D + "flat.png", 2112, 2112);

@@ -121,13 +121,17 @@ TEST(Png, SizeLimitsApplyBeforeAnyPixelMemory)
         return bytes;
     };
     TPngImage png;
-    EXPECT_THROW(png.LoadFromBytes(Shared(header(20000, 10))), EPNG); // libpng's own side limit
-    try {
-        png.LoadFromBytes(Shared(header(10000, 10000)));
-        ADD_FAILURE() << "100 megapixels accepted";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Picture of 10000 x 10000 pixels is over the size limit (16384 pixels a side, 50 "
-                               "megapixels)");
+    // A side over 16384, which libpng's own limit would call "Invalid IHDR data", gets
+    // the size limit's words as well.
+    for (const auto& [w, h] : {std::pair{20000, 10}, std::pair{10000, 10000}}) {
+        try {
+            png.LoadFromBytes(Shared(header(w, h)));
+            ADD_FAILURE() << w << " x " << h << " accepted";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.what(), Format("Picture of %d x %d pixels is over the size limit (16384 pixels a side, 50 "
+                                       "megapixels)",
+                                       w, h));
+        }
     }
 }
 
