@@ -54,8 +54,13 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop program needs a desktop: without one SDL would fall back to drawing
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
+    // A Wayland socket is found through XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
+    // path: without either, libwayland could only print its own complaint on stderr.
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool waylandReachable = (runtime != nullptr && *runtime != 0) || (wayland != nullptr && *wayland == '/');
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandReachable ? "x11,wayland" : "x11");
     InstallXErrorHandlers(Title);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));

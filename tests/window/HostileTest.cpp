@@ -2,6 +2,7 @@
 // signal comes, which ends it at once with status 0, no box and no line.
 #include "WindowFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -78,3 +79,20 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SilentPipe,
                                            Silence{"NothingSentTerminate", SIGTERM, true},
                                            Silence{"NothingSentHangUp", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With no display and no runtime folder, the program's own line is the only one: no
+// toolkit's complaint about XDG_RUNTIME_DIR before it.
+TEST_F(WindowTest, NoDisplayAndNoRuntimeFolderSayOneLine)
+{
+    Program program(REVEAL_EXE, {}, [] {
+        unsetenv("DISPLAY");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("WAYLAND_DISPLAY");
+    });
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
+    EXPECT_EQ(code, 1);
+    const std::string err = program.Stderr();
+    EXPECT_EQ(err.rfind("reveal: Cannot open a display", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
