@@ -8,6 +8,7 @@
 #include "pictures/FormatList.h"
 #include "pictures/HeifGrid.h"
 #include "pictures/PictureStep.h"
+#include "platform/core/BoxText.h"
 #include "platform/core/ExtCtrls.h"
 
 #include <cstdio>
@@ -179,4 +180,23 @@ TEST(HostileFile, TilesAreCountedFromTheContainer)
     EXPECT_EQ(CountHeifTiles(bytes.data(), bytes.size()), 4u);
     for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
         EXPECT_LE(CountHeifTiles(bytes.data(), cut), 4u);
+}
+
+// The error box's text: invalid UTF-8 shows as U+FFFD, never dropped; a line of 2,900
+// characters keeps its first 40 and last 59 around an ellipsis; short lines and valid
+// characters pass as they are.
+TEST(HostileFile, TheBoxShowsAnyNameReadably)
+{
+    EXPECT_EQ(BoxText("a.jpg: is empty"), "a.jpg: is empty");
+    EXPECT_EQ(BoxText("caf\xC3\xA9.jpg: x\nsecond"), "caf\xC3\xA9.jpg: x\nsecond");
+    EXPECT_EQ(BoxText("a\xFF\xC3.jpg \xE0\x80\xAF \xED\xA0\x80"),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD.jpg \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    const std::string fault = ": cannot be opened: No such file or directory";
+    const std::string path = "/" + std::string(2900, 'd') + "/name.jpg";
+    const std::string shown = BoxText(path + fault);
+    const std::string whole = path + fault;
+    EXPECT_EQ(shown, whole.substr(0, 40) + "\xE2\x80\xA6" + whole.substr(whole.size() - 59));
+    EXPECT_NE(shown.find("/name.jpg" + fault), std::string::npos);
+    EXPECT_EQ(BoxText(std::string(100, 'x')), std::string(100, 'x'));
 }

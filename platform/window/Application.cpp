@@ -3,6 +3,7 @@
 #include "platform/window/Forms.h"
 
 #include "platform/window/ErrorBox.h"
+#include "platform/core/BoxText.h"
 #include "platform/core/ExtCtrls.h"
 #include "platform/core/FormReader.h"
 #include "platform/window/FormWindow.h"
@@ -96,10 +97,12 @@ void TApplication::ReportFatal(const std::string& Message)
 void TApplication::ShowBox(const std::string& Message)
 {
     std::string error;
-    if (ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, Message, &error))
+    // stderr has had the message whole; the box gets it readable.
+    const std::string text = BoxText(Message);
+    if (ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, text, &error))
         return;
     // Without the box process the box is shown here, where a signal cannot close it.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Message.c_str(), nullptr) != 0)
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), text.c_str(), nullptr) != 0)
         std::fprintf(stderr, "%s: the error box could not be shown: %s; %s\n", Title.c_str(), error.c_str(),
                      SDL_GetError());
 }

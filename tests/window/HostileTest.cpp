@@ -96,3 +96,29 @@ TEST_F(WindowTest, NoDisplayAndNoRuntimeFolderSayOneLine)
     EXPECT_EQ(err.rfind("reveal: Cannot open a display", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
+
+// A missing file whose path is 2,900 characters long: stderr names it whole, and its
+// box fits on the 1920 x 1080 screen, where the whole path would make it 20,000 pixels
+// wide and off the screen's left edge.
+TEST_F(WindowTest, ABoxForALongPathFitsOnTheScreen)
+{
+    MovePointer(0, 0);
+    std::string path;
+    for (int i = 0; i < 29; ++i)
+        path += "/" + std::string(99, 'd');
+    path += "/name.jpg";
+    Program program(REVEAL_EXE, {path, PICTURE_B});
+    const Window box = FindWindowByName("reveal", Patience);
+    ASSERT_NE(box, 0u) << program.Stderr();
+    const std::string want = "reveal: " + path + ": cannot be opened: No such file or directory\n";
+    EXPECT_TRUE(Eventually(Patience, [&] { return program.Stderr() == want; })) << program.Stderr();
+    int x = 0, y = 0;
+    ClientOrigin(box, &x, &y);
+    const Screenshot shot = Capture(box);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + shot.width, 1920);
+    Xdotool("key --window " + std::to_string(box) + " Return");
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
+    EXPECT_EQ(code, 2);
+}
