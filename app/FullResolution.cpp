@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <sstream>
+#include <system_error>
 
 namespace {
 
@@ -80,6 +81,7 @@ struct TFullResolution::TShared {
     // Held while the decode speaks to the rest of the program; Abandoned set under it.
     std::mutex Lock;
     bool Abandoned = false;
+    bool Said = false;
     std::atomic<bool> Ended{false};
 
     void Run();
@@ -103,11 +105,23 @@ TFullResolution::TFullResolution(TFullPictureFiles Files, std::string FileA, std
     FShared->FileA = std::move(FileA);
     FShared->FileB = std::move(FileB);
     FShared->OnReady = std::move(OnReady);
-    if (FShared->Files.A && FShared->Files.B)
+    if (!FShared->Files.A || !FShared->Files.B)
+        return;
+    try {
         FThread = std::thread([shared = FShared] {
-            shared->Run();
+            try {
+                shared->Run();
+            } catch (const std::bad_alloc&) {
+                shared->Say(shared->FileA, NotEnoughMemory);
+            } catch (const std::exception& e) {
+                shared->Say(shared->FileA, DescribePictureFault(e));
+            }
             shared->Ended = true;
         });
+    } catch (const std::system_error&) {
+        // No thread to be had is a lack of memory for it, as far as the person can tell.
+        SayNoFullResolution(FShared->FileA, NotEnoughMemory);
+    }
 }
 
 TFullResolution::~TFullResolution()
@@ -131,8 +145,10 @@ TFullResolution::~TFullResolution()
 void TFullResolution::TShared::Say(const std::string& File, const std::string& Why)
 {
     std::lock_guard<std::mutex> hold(Lock);
-    if (!Abandoned)
+    // One line, though both pictures may fail at once.
+    if (!Abandoned && !Said)
         SayNoFullResolution(File, Why);
+    Said = true;
 }
 
 bool TFullResolution::TShared::Attempt(const std::string& File, const std::function<void()>& Step)
@@ -163,10 +179,17 @@ void TFullResolution::TShared::Run()
     auto decodeB = [&] { Files.B->DecodeInto(*fullB, TPictureScale{}); };
     bool okA = false, okB = false;
     if (unknown || need.Together <= available) {
-        // Two cores at once, as at start-up.
-        std::thread second([&] { okB = Attempt(FileB, decodeB); });
+        // Two cores at once, as at start-up; one after the other without a second thread.
+        std::thread second;
+        try {
+            second = std::thread([&] { okB = Attempt(FileB, decodeB); });
+        } catch (const std::system_error&) {
+        }
         okA = Attempt(FileA, decodeA);
-        second.join();
+        if (second.joinable())
+            second.join();
+        else
+            okB = okA && !Stop && Attempt(FileB, decodeB);
     } else {
         okA = Attempt(FileA, decodeA);
         okB = okA && !Stop && Attempt(FileB, decodeB);

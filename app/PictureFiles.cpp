@@ -1,7 +1,7 @@
 #include "PictureFiles.h"
 
 #include "CommandLine.h"
-#include "pictures/JPEG.h"
+#include "pictures/FileGraphic.h"
 #include "pictures/PictureStep.h"
 #include "platform/window/Forms.h"
 #include "platform/window/Signals.h"
@@ -26,23 +26,6 @@ void Warn(const std::string& File, const std::string& Warning)
     std::fflush(stderr);
 }
 
-// The reduction picture B of two sizes is decoded at before it is scaled to cover
-// Frame: a JPEG at the smallest eighth that libjpeg decodes straight and that is still
-// at least the scaled size, so that a large photo is not decoded whole; any other
-// picture at full size, so that it is resampled once.
-TPictureScale CoverDecodeScale(const TGraphic& B, TPoint Frame)
-{
-    if (dynamic_cast<const TJPEGImage*>(&B) == nullptr)
-        return {};
-    const TCoverPlan plan = PlanCover(B.Width(), B.Height(), Frame.X, Frame.Y);
-    for (int m = 1; m < 8; ++m) {
-        const TPictureScale scale{m, 8};
-        if (scale.Side(B.Width()) >= plan.ScaledWidth && scale.Side(B.Height()) >= plan.ScaledHeight)
-            return scale;
-    }
-    return {};
-}
-
 // The line that says what was done to picture B of two sizes, at the pair's own size.
 void SayCover(const std::string& File, const TCoverPlan& Plan)
 {
@@ -57,17 +40,12 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
 // photos takes the longer decode, not both. Most pictures are reduced row by row as
 // they are decoded; two that are held whole while they decode (an interlaced PNG, or a
-// library that keeps its own full-size picture) take turns, so that only one is ever
-// in memory at full size. B is decoded at ScaleB and, when Frame is not empty, scaled
-// to cover it. File is left naming the file that failed.
+// library that keeps its own full-size picture) take turns (InTurn), so that only one
+// is ever in memory at full size. B is decoded at ScaleB and, when Frame is not empty,
+// scaled to cover it. File is left naming the file that failed.
 void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
-                TPictureScale ScaleB, TPoint Frame, const std::string** File)
+                TPictureScale ScaleB, TPoint Frame, bool InTurn, const std::string** File)
 {
-    auto whole = [](const TGraphic* Graphic) {
-        const auto* file = dynamic_cast<const TFileGraphic*>(Graphic);
-        return file != nullptr && file->HeldWholeWhileDecoding();
-    };
-    const bool inTurn = whole(Image1.Picture.Graphic()) && whole(Image2.Picture.Graphic());
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {
@@ -80,7 +58,7 @@ void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& Re
         }
     };
     std::thread second;
-    if (!inTurn)
+    if (!InTurn)
         second = std::thread(decodeB);
     *File = &CommandLine.PictureA;
     try {
@@ -127,24 +105,26 @@ bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitm
     const std::string* file = &a;
     try {
         const TEndAtOnceOnSignal loading;
-        LoadPictureFile(a, Image1.Picture);
+        const TFileGraphic& first = LoadPictureFile(a, Image1.Picture);
         file = &b;
-        LoadPictureFile(b, Image2.Picture);
-        const TGraphic& first = *Image1.Picture.Graphic();
-        const TGraphic& second = *Image2.Picture.Graphic();
+        const TFileGraphic& second = LoadPictureFile(b, Image2.Picture);
+        const bool inTurn = first.HeldWholeWhileDecoding() && second.HeldWholeWhileDecoding();
         const TRect room = ScreenWorkArea();
         const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
                                              room.Height() - FrameAllowanceHeight);
         if (Full != nullptr)
             *Full = TFullPictureFiles{KeepFile(Image1.Picture), KeepFile(Image2.Picture), scale};
         if (first.Width() == second.Width() && first.Height() == second.Height()) {
-            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, &file);
+            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, inTurn, &file);
         } else {
             // B covers A's frame as shown: reduced for the screen and scaled in one step.
             // (Planned first: A's graphic is let go of while the pair decodes.)
             const TCoverPlan plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
             const TPoint frame{scale.Side(first.Width()), scale.Side(first.Height())};
-            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, CoverDecodeScale(second, frame), frame, &file);
+            // Decoded no smaller than it is shown, and as small as its format allows.
+            const TCoverPlan shown = PlanCover(second.Width(), second.Height(), frame.X, frame.Y);
+            const TPictureScale scaleB = second.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
+            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scaleB, frame, inTurn, &file);
             SayCover(b, plan);
         }
     } catch (const EWin32Error& e) {

@@ -44,38 +44,43 @@ public:
 
 } // namespace
 
-void FuzzFormReader(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzFormReader(const std::uint8_t* Data, std::size_t Size)
 {
     RegisterOnce();
     TFuzzRoot root;
     try {
         ReadComponentStream(root, Data, Size);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        return e.Message();
     }
+    return "read";
 }
 
-void FuzzPicture(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzPicture(const std::uint8_t* Data, std::size_t Size)
 {
     RegisterOnce();
     if (Size < 1)
-        return;
+        return "too short";
     ScreenBitsPerPixel = Data[0] & 1 ? 8 : 24;
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    std::string outcome = "shown";
     try {
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(bytes);
         TBitmap bitmap;
         bitmap.Assign(&jpeg);
         bitmap.SetPixelFormat(pf32bit);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        outcome = e.Message();
     }
     ScreenBitsPerPixel = 24;
+    return outcome;
 }
 
-void FuzzPng(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzPng(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size < 1)
-        return;
+        return "too short";
     const TPictureScale scale{1, 1 + Data[0] % 24};
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
     try {
@@ -84,8 +89,10 @@ void FuzzPng(const std::uint8_t* Data, std::size_t Size)
         png.SetScale(scale);
         TBitmap bitmap;
         bitmap.Assign(&png);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        return e.Message();
     }
+    return "shown";
 }
 
 namespace {
@@ -96,10 +103,10 @@ TPictureScale ScaleFromByte(std::uint8_t Byte)
     return k < 8 ? TPictureScale{k + 1, 8} : TPictureScale{1, 8 * (k - 6)};
 }
 
-template <class TImage> void FuzzFileGraphic(const std::uint8_t* Data, std::size_t Size)
+template <class TImage> std::string FuzzFileGraphic(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size < 1)
-        return;
+        return "too short";
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
     try {
         TImage image;
@@ -107,29 +114,31 @@ template <class TImage> void FuzzFileGraphic(const std::uint8_t* Data, std::size
         image.SetScale(ScaleFromByte(Data[0]));
         TBitmap bitmap;
         bitmap.Assign(&image);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        return e.Message();
     }
+    return "shown";
 }
 
 } // namespace
 
-void FuzzWebP(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzWebP(const std::uint8_t* Data, std::size_t Size)
 {
-    FuzzFileGraphic<TWebPImage>(Data, Size);
+    return FuzzFileGraphic<TWebPImage>(Data, Size);
 }
 
-void FuzzJxl(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzJxl(const std::uint8_t* Data, std::size_t Size)
 {
-    FuzzFileGraphic<TJxlImage>(Data, Size);
+    return FuzzFileGraphic<TJxlImage>(Data, Size);
 }
 
-void FuzzOrientation(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzOrientation(const std::uint8_t* Data, std::size_t Size)
 {
     const int orientation = ReadExifOrientation(Data, Size);
     if (orientation < 1 || orientation > 8)
         __builtin_trap();
     if (Size < 3)
-        return;
+        return "orientation " + std::to_string(orientation) + ", no bitmap to turn";
     const TPixelFormat formats[3] = {pf8bit, pf24bit, pf32bit};
     TBitmap bitmap;
     bitmap.SetPixelFormat(formats[Data[0] % 3]);
@@ -138,12 +147,13 @@ void FuzzOrientation(const std::uint8_t* Data, std::size_t Size)
     const bool swapped = SwapsSides(orientation);
     if (bitmap.Width() != 1 + (swapped ? Data[2] % 13 : Data[1] % 17))
         __builtin_trap();
+    return "turned by orientation " + std::to_string(orientation);
 }
 
-void FuzzHeif(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzHeif(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size < 1)
-        return;
+        return "too short";
     const TPictureScale scale{1, 1 + Data[0] % 24};
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
     try {
@@ -153,24 +163,28 @@ void FuzzHeif(const std::uint8_t* Data, std::size_t Size)
         heif.SetScale(scale);
         TBitmap bitmap;
         bitmap.Assign(&heif);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        return e.Message();
     }
+    return "shown";
 }
 
-void FuzzTiff(const std::uint8_t* Data, std::size_t Size)
+std::string FuzzTiff(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size < 1)
-        return;
+        return "too short";
     const TPictureScale scale{1, 1 + Data[0] % 24};
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
     try {
         TTiffImage tiff;
         tiff.LoadFromBytes(bytes);
         if (static_cast<long long>(tiff.Width()) * tiff.Height() > 1024 * 1024)
-            return;
+            return "read, too large to decode here";
         tiff.SetScale(scale);
         TBitmap bitmap;
         bitmap.Assign(&tiff);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        return e.Message();
     }
+    return "shown";
 }

@@ -57,8 +57,6 @@ struct TBitmapSink {
     // for a picture decoded whole. Rest is the reduction the decoder says is left.
     // Raises a row refused on the way (Fail) before anything else.
     void Finish(TPictureScale Rest);
-    // Whether rows go through the box filter as they come.
-    bool Streaming() const { return FReducer != nullptr; }
 
     // Row Y's address. After a successful Start it is never null: a row outside, or not
     // the next one while streaming, sets Failure and is handed a spare row to write

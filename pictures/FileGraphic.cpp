@@ -10,6 +10,9 @@ void TFileGraphic::LoadFromBytes(const TBytes& Data)
 {
     const TPictureInfo info = ReadInfo(Data);
     CheckPictureSize(info.Width, info.Height);
+    // Refused for every format here, before anything is decoded.
+    if (info.Components == 4)
+        throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
     FData = Data;
     FInfo = info;
     FWidth = SwapsSides(info.Orientation) ? info.Height : info.Width;

@@ -26,6 +26,9 @@ struct TPictureInfo {
     int Orientation = 1;
     // Colour components as stored: 1 grey, 3 colour, 4 CMYK.
     int Components = 3;
+    // Whether the rows are stored in passes (an interlaced PNG), so that each row is
+    // visited more than once.
+    bool Interlaced = false;
 };
 
 class TFileGraphic : public TGraphic {
@@ -46,9 +49,19 @@ public:
     // more than once, or a library that keeps its own full-size copy), so that two such
     // pictures are better decoded one after the other.
     virtual bool HeldWholeWhileDecoding() const { return false; }
+    // The reduction to decode at when the upright picture is to be scaled to Width x
+    // Height afterwards: full size, so that it is resampled once, unless the format
+    // reduces cheaply while decoding; then the smallest reduction it makes straight that
+    // is still at least that size.
+    virtual TPictureScale CoverDecodeScale(int Width, int Height) const
+    {
+        (void)Width, (void)Height;
+        return {};
+    }
 
     // Takes the file image and reads its header; nothing is decoded. Raises what
-    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit.
+    // ReadInfo raises, and EInvalidGraphic when the picture is over the size limit or
+    // is CMYK (no colour conversion here turns CMYK into RGB).
     void LoadFromBytes(const TBytes& Data) override;
     // From a graphic of the same class, or a TPicture holding one: shares its bytes.
     void Assign(TPersistent* Source) override;

@@ -15,7 +15,7 @@ namespace {
 
 using TContext = std::unique_ptr<heif_context, void (*)(heif_context*)>;
 using THandle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
-using TImage = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
+using THeifPixels = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
 
 void Check(const heif_error& Error)
 {
@@ -166,7 +166,7 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     heif_image* decoded = nullptr;
     Check(heif_decode_image(handle, &decoded, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
-    const TImage image(decoded, heif_image_release);
+    const THeifPixels image(decoded, heif_image_release);
     int stride = 0;
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);

@@ -85,6 +85,16 @@ TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
     return info;
 }
 
+TPictureScale TJPEGImage::CoverDecodeScale(int Width, int Height) const
+{
+    for (int m = 1; m < 8; ++m) {
+        const TPictureScale scale{m, 8};
+        if (scale.Side(this->Width()) >= Width && scale.Side(this->Height()) >= Height)
+            return scale;
+    }
+    return {};
+}
+
 void TJPEGImage::ReadData(const TBytes& Data)
 {
     const std::vector<std::uint8_t>& block = *Data;

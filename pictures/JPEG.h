@@ -7,8 +7,8 @@
 class TJPEGImage : public TFileGraphic {
 public:
     const char* ClassName() const override { return "TJPEGImage"; }
-    // Colour components in the file: 1 grey, 3 colour, 4 CMYK (or YCCK).
-    int Components() const { return Info().Components; }
+    // The smallest eighth M/8 at least Width x Height: libjpeg decodes it straight.
+    TPictureScale CoverDecodeScale(int Width, int Height) const override;
     // The stored form: a 32-bit little-endian length J, then J bytes of JPEG file. A
     // picture read so is tolerant.
     void ReadData(const TBytes& Data) override;

@@ -173,7 +173,6 @@ int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Head
     Header->Width = static_cast<int>(cinfo.image_width);
     Header->Height = static_cast<int>(cinfo.image_height);
     Header->Components = cinfo.num_components;
-    Header->MultipleScans = jpeg_has_multiple_scans(&cinfo) != 0;
     jpeg_destroy_decompress(&cinfo);
     return 0;
 }

@@ -10,7 +10,6 @@ struct TJpegHeader {
     int Width = 0;
     int Height = 0;
     int Components = 0;
-    bool MultipleScans = false;
 };
 
 // What libjpeg said, in its own words (its format_message): the fatal error's message

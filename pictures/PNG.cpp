@@ -56,6 +56,7 @@ TPictureInfo TPngImage::ReadInfo(const TBytes& Data) const
     TPictureInfo info;
     info.Width = header.Width;
     info.Height = header.Height;
+    info.Interlaced = header.Interlaced;
     return info;
 }
 

@@ -9,15 +9,12 @@ class EPNG : public EPictureData {
     using EPictureData::EPictureData;
 };
 
-// What transparent parts of a PNG picture are laid over.
-constexpr TColor PngBackground = PictureBackground;
-
 class TPngImage : public TFileGraphic {
 public:
     const char* ClassName() const override { return "TPngImage"; }
-    // Whether the file is interlaced (IHDR's last byte, at a fixed place): its rows are
-    // visited once a pass, so it is decoded whole before it is reduced.
-    bool Interlaced() const { return Data() && Data()->size() > 28 && (*Data())[28] != 0; }
+    // Whether the file is interlaced, as its header says: its rows are visited once a
+    // pass, so it is decoded whole before it is reduced.
+    bool Interlaced() const { return Info().Interlaced; }
     bool HeldWholeWhileDecoding() const override { return Interlaced(); }
 
 protected:

@@ -1,31 +1,30 @@
 #include "PictureStep.h"
 
 #include "FileGraphic.h"
-#include "JPEG.h"
 #include "PictureFormats.h"
 
 void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale, std::string* Warning)
 {
     const auto* graphic = dynamic_cast<const TFileGraphic*>(Image.Picture.Graphic());
-    if (graphic == nullptr) {
-        // As assigning it would: the picture holds nothing a bitmap can be made from.
-        TJPEGImage jpeg;
-        jpeg.Assign(&Image.Picture);
-        return;
-    }
+    // The picture holds nothing a bitmap can be made from; said as the JPEG class says
+    // a picture cannot be assigned to it.
+    if (graphic == nullptr)
+        throw EConvertError("Cannot assign a TPicture to a TJPEGImage");
     graphic->DecodeInto(Target, Scale, Warning);
     Target.SetPixelFormat(pf32bit);
 }
 
-void LoadPictureFile(const std::string& Path, TPicture& Picture)
+const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture)
 {
     const TPictureFile file = ReadPictureFile(Path);
     std::unique_ptr<TGraphic> graphic = file.Format->Factory();
-    graphic->LoadFromBytes(file.Bytes);
-    if (auto* picture = dynamic_cast<TFileGraphic*>(graphic.get());
-        picture != nullptr && picture->Info().Components == 4)
-        throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
+    auto* picture = dynamic_cast<TFileGraphic*>(graphic.get());
+    if (picture == nullptr)
+        throw EInvalidGraphicOperation(
+            Format("The %s format made a %s, not a picture read from a file", file.Format->Name, graphic->ClassName()));
+    picture->LoadFromBytes(file.Bytes);
     Picture.SetGraphic(std::move(graphic));
+    return *picture;
 }
 
 std::string DescribePictureFault(const std::exception& E)

@@ -9,6 +9,8 @@
 #include <exception>
 #include <string>
 
+class TFileGraphic;
+
 // Decodes Image's picture (any picture read from a file) once into Target, upright and
 // reduced by Scale, and widens it to pf32bit. Raises EConvertError when the picture
 // is of no such class, EJPEG or EInvalidGraphic when it cannot be decoded. Warning, when
@@ -18,7 +20,8 @@ void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {}, std::
 // Reads the file at Path into Picture, the class chosen by the file's first bytes;
 // nothing is decoded beyond the header, and the file is only read. The message of
 // what it raises says what is wrong without naming the file: the caller does.
-void LoadPictureFile(const std::string& Path, TPicture& Picture);
+// Returns the picture read, for what its format can do (TFileGraphic's capabilities).
+const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture);
 
 // What is wrong with a file, in words that follow its name: a decoder's own words in
 // "cannot be decoded (...)", memory that could not be had as such, never an

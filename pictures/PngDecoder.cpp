@@ -87,6 +87,7 @@ int ReadPngHeader(const std::uint8_t* Data, std::size_t Size, int Limit, TPngHea
     png_read_info(png, info);
     Header->Width = static_cast<int>(png_get_image_width(png, info));
     Header->Height = static_cast<int>(png_get_image_height(png, info));
+    Header->Interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_destroy_read_struct(&png, &info, nullptr);
     return 0;
 }

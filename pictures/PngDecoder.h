@@ -9,6 +9,7 @@
 struct TPngHeader {
     int Width = 0;
     int Height = 0;
+    bool Interlaced = false;
 };
 
 // Where decoded rows go: blue, green, red, alpha, 8 bits each, every colour type and

@@ -56,8 +56,6 @@ class TBoxRows {
 public:
     TBoxRows(int Width, int Height, TPixelFormat Format, TPictureScale Scale, TBitmap& Target);
     void Add(const Byte* Row);
-    // True once every source row has come.
-    bool Done() const { return FNext == FHeight; }
 
 private:
     struct TSlot {

@@ -179,7 +179,7 @@ const char* PhotometricName(int Photometric)
     }
 }
 
-// Grey, RGB, palette and YCbCr are read; CMYK is left to the caller to refuse (as
+// Grey, RGB, palette and YCbCr are read; CMYK is left to TFileGraphic to refuse (as
 // Components 4); anything else is refused here.
 int ReadPhotometric(TIFF* Tiff)
 {
@@ -308,8 +308,6 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 {
     const TTiffFile file(Data());
     TIFF* tiff = file.Handle();
-    if (ReadPhotometric(tiff) == PHOTOMETRIC_SEPARATED)
-        throw EInvalidGraphic("a CMYK picture, which cannot be turned into RGB; save it as RGB");
     // Associated (premultiplied) colour is divided back out while copying.
     const bool premultiplied = !RelabelUnassociatedAlpha(tiff);
     Sink.Profile = ReadProfile(tiff);

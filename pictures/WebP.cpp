@@ -173,6 +173,13 @@ TPictureScale TWebPImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     return scaled ? TPictureScale{} : Scale;
 }
 
+TPictureScale TWebPImage::CoverDecodeScale(int Width, int Height) const
+{
+    const TPictureScale across{Width, this->Width()}, down{Height, this->Height()};
+    const TPictureScale larger = 1LL * Width * this->Height() >= 1LL * Height * this->Width() ? across : down;
+    return larger.Numerator < larger.Denominator ? larger : TPictureScale{};
+}
+
 bool IsWebPSignature(const std::uint8_t* Data, std::size_t Size)
 {
     return Size >= 12 && std::memcmp(Data, "RIFF", 4) == 0 && std::memcmp(Data + 8, "WEBP", 4) == 0;

@@ -15,6 +15,9 @@ class EWebP : public EPictureData {
 class TWebPImage : public TFileGraphic {
 public:
     const char* ClassName() const override { return "TWebPImage"; }
+    // libwebp scales to any size while decoding: the reduction to the larger of the two
+    // ratios of Width x Height to the picture's sides, when that is a reduction.
+    TPictureScale CoverDecodeScale(int Width, int Height) const override;
 
 protected:
     // The canvas size from the headers (WebPGetFeatures); EWebP when they cannot be read.

@@ -59,65 +59,24 @@ TRgbPicture IntoProfile(const TRgbPicture& Source, const std::vector<std::uint8_
     return out;
 }
 
-void AppendBytes(png_structp png, png_bytep data, png_size_t size)
-{
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + size);
-}
-
 // An RGB PNG, tagged with Profile (iCCP), with an sRGB chunk, or neither.
 enum class TTag { None, Srgb, Profile };
 std::vector<std::uint8_t> WritePng(const TRgbPicture& P, TTag Tag, const std::vector<std::uint8_t>& Profile = {})
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<std::uint8_t> out;
-    png_set_write_fn(png, &out, AppendBytes, nullptr);
-    png_set_IHDR(png, info, png_uint_32(P.Width), png_uint_32(P.Height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (Tag == TTag::Srgb)
-        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    TPngTags tags;
+    tags.Srgb = Tag == TTag::Srgb;
     if (Tag == TTag::Profile)
-        png_set_iCCP(png, info, "Adobe RGB (1998)", PNG_COMPRESSION_TYPE_BASE, Profile.data(),
-                     png_uint_32(Profile.size()));
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < P.Height; ++y)
-        rows.push_back(const_cast<png_bytep>(&P.Rgb[size_t(y) * size_t(P.Width) * 3]));
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+        tags.Icc = Profile;
+    return EncodePng(TPngLayout{P.Width, P.Height, PNG_COLOR_TYPE_RGB, 8, false, P.Rgb, {}, {}}, tags);
 }
 
 // A 4:4:4 JPEG at quality 95, with Profile in APP2 markers when given.
 std::vector<std::uint8_t> WriteJpeg(const TRgbPicture& P, const std::vector<std::uint8_t>& Profile = {})
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(P.Width);
-    cinfo.image_height = JDIMENSION(P.Height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
-    if (!Profile.empty())
-        jpeg_write_icc_profile(&cinfo, Profile.data(), unsigned(Profile.size()));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = const_cast<JSAMPROW>(&P.Rgb[cinfo.next_scanline * size_t(P.Width) * 3]);
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    auto fullChroma = [](jpeg_compress_struct& cinfo) {
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    };
+    return EncodeJpegPixels(P.Width, P.Height, 3, P.Rgb, 95, fullChroma, {}, Profile);
 }
 
 // The file decoded as the program decodes it: into pf32bit, with its warning.

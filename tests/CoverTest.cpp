@@ -1,9 +1,15 @@
 // Picture B of another size than A: the plan (one factor, the larger of the two side
 // ratios, centred crop) and the resampling (exact box filter to reduce, bilinear to
-// enlarge), on tiny bitmaps whose every output byte is worked out by hand.
+// enlarge), on tiny bitmaps whose every output byte is worked out by hand; and the
+// reduction each format decodes B at before it is scaled.
 #include "TestSupport.h"
 
+#include "pictures/JPEG.h"
+#include "pictures/PNG.h"
 #include "pictures/Scaling.h"
+#include "pictures/WebP.h"
+
+#include <webp/encode.h>
 
 namespace {
 
@@ -98,4 +104,33 @@ TEST(Cover, ResamplingIsExactForEachCase)
     TBitmap wrong;
     Grey(wrong, 3, 3, std::vector<int>(9, 0));
     EXPECT_THROW(ScaleToCover(wrong, PlanCover(4, 4, 2, 2)), EInvalidGraphicOperation);
+}
+
+TEST(Cover, EachFormatDecodesAsSmallAsItReducesStraightButNoSmallerThanShown)
+{
+    std::uint8_t* webp = nullptr;
+    const std::vector<std::uint8_t> rgba(40 * 20 * 4, 200);
+    const size_t webpSize = WebPEncodeLosslessRGBA(rgba.data(), 40, 20, 40 * 4, &webp);
+    ASSERT_GT(webpSize, 0u);
+    TWebPImage webP;
+    webP.LoadFromBytes(Shared({webp, webp + webpSize}));
+    WebPFree(webp);
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(Shared(ReadFileBytes(RESOURCES_DIR "/PictureA.jpg"))); // 510 x 285
+    TPngImage png;
+    png.LoadFromBytes(Shared(EncodePng({40, 20, 0, 8, false, std::vector<std::uint8_t>(40 * 20, 9), {}, {}})));
+    struct Case {
+        const char* name;
+        const TFileGraphic& picture;
+        int w, h;
+        TPictureScale want;
+    };
+    const Case cases[] = {
+        {"JPEG reduced", jpeg, 100, 56, {2, 8}}, // 128 x 72: 1/8 would be 64 wide
+        {"JPEG at its size", jpeg, 510, 285, {1, 1}}, {"JPEG enlarged", jpeg, 600, 400, {1, 1}},
+        {"WebP reduced", webP, 10, 6, {6, 20}}, // the height decides: 12 x 6
+        {"WebP enlarged", webP, 80, 40, {1, 1}},      {"PNG: resampled once", png, 10, 5, {1, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.picture.CoverDecodeScale(c.w, c.h), c.want) << c.name;
 }

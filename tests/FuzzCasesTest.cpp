@@ -1,29 +1,96 @@
-// Every input that ever made a fuzz target fail, replayed: each must end in a clean
-// error or a clean success, together with small damaged and edge inputs made by hand
-// (cut files, bad checksums, impossible headers). Add a file to tests/fuzz-cases/FOLDER.
+// Every input that ever made a fuzz target fail, replayed, together with small damaged
+// and edge inputs made by hand (cut files, bad checksums, impossible headers): each
+// must end as its entry below says, refused with its message or gone through. Add a
+// file to tests/fuzz-cases/FOLDER and its entry here; a file without one fails.
 #include "TestSupport.h"
 
 #include "fuzz/FuzzBodies.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <jerror.h>
+#include <set>
 
 namespace {
 
-// Replays every file in the folder; one without any fails.
-void Replay(const std::string& folder, void (*body)(const std::uint8_t*, std::size_t))
+struct TExpected {
+    std::string file; // FOLDER/NAME under tests/fuzz-cases
+    bool refused;     // refused with a message that holds Says, or else ends as Says exactly
+    std::string says;
+};
+
+const std::string Jpeg = "JPEG error #";
+
+const TExpected Expectations[] = {
+    {"form/class-name-too-long", true, "Stored window description is damaged at byte 17: the stream describes a"},
+    {"form/cut-in-the-header", true, "damaged at byte 5: a class name needs 6 bytes, 4 are left"},
+    {"form/cut-in-the-properties", true, "damaged at byte 117: a property name needs 5 bytes, 3 are left"},
+    {"form/unknown-value-kind", true, "damaged at byte 300: an 8-bit integer needs 1 bytes, 0 are left"},
+    {"picture/cut-baseline", true, Jpeg + std::to_string(JERR_SOF_NO_SOS)},
+    {"picture/zero-width-frame", true, Jpeg + std::to_string(JERR_EMPTY_IMAGE)},
+    {"picture/progressive-on-palette-screen", false, "shown"},
+    {"picture/only-start-marker", true, Jpeg + std::to_string(JERR_NO_IMAGE)},
+    {"png/palette-reduced-by-7", false, "shown"},
+    {"png/interlaced-alpha-cut", true, "PNG error: the file ends before the picture does"},
+    {"png/palette-bad-crc", true, "PNG error: gAM[BE]: invalid chunk type"},
+    {"webp/alpha-lossy-3of8", false, "shown"},
+    {"webp/animated-1of24", false, "shown"},
+    {"webp/animated-cut", true, "WebP error: not enough data"},
+    {"jxl/alpha-lossless", false, "shown"},
+    {"jxl/lossy-3of8", false, "shown"},
+    {"jxl/cut", true, "JPEG XL error: the file ends before the picture does"},
+    {"orientation/ifd-past-the-end", false, "turned by orientation 1"},
+    {"orientation/orientation-9", false, "turned by orientation 1"},
+    {"orientation/turned-6", false, "turned by orientation 6"},
+    {"orientation/too-many-entries", false, "turned by orientation 8"},
+    {"heif/decodes-at-another-size", true,
+     "HEIF error: the picture decodes at 128 x 128 pixels, its header says 128 x 121"},
+    {"heif/dav1d-keeps-40-bytes", true, "HEIF error: Decoder plugin generated an error"},
+    {"heif/nclx-of-unknown-primaries", true, "HEIF error: Invalid input: Unknown NCLX color primaries"},
+    {"tiff/strip-of-zero-bytes", true, "TIFF error: TIFFFillStrip: Invalid strip byte count 0, strip 1"},
+    {"tiff/jpeg-bogus-huffman-table", true, "TIFF error: JPEGLib: Bogus Huffman table definition"},
+    {"tiff/header-without-directory", true, "TIFF error: cannot be opened"},
+};
+
+// Whether an input ended as expected: refused with a message holding the words, or gone
+// through to exactly the outcome given.
+bool Meets(const TExpected& Want, const std::string& Outcome, bool Refused)
 {
-    int count = 0;
+    return Refused == Want.refused && (Refused ? Outcome.find(Want.says) != std::string::npos : Outcome == Want.says);
+}
+
+// Replays every file in the folder against its expectation; a file without one, an
+// expectation without its file, and a folder without any file each fail.
+void Replay(const std::string& folder, std::string (*body)(const std::uint8_t*, std::size_t))
+{
+    std::set<std::string> replayed;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_CASES_DIR) + "/" + folder)) {
         if (!entry.is_regular_file() || entry.path().filename() == "README")
             continue;
-        SCOPED_TRACE(entry.path().string());
+        const std::string name = folder + "/" + entry.path().filename().string();
+        SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = ReadFileBytes(entry.path().string());
-        body(bytes.data(), bytes.size());
-        ++count;
+        const std::string outcome = body(bytes.data(), bytes.size());
+        replayed.insert(name);
+        const auto want = std::find_if(std::begin(Expectations), std::end(Expectations),
+                                       [&](const TExpected& e) { return e.file == name; });
+        if (want == std::end(Expectations)) {
+            ADD_FAILURE() << "no expected outcome for tests/fuzz-cases/" << name << "; it ended as: " << outcome;
+            continue;
+        }
+        // The bodies end a refusal with the library's message, never with these words.
+        const bool refused = outcome != "shown" && outcome != "read" && outcome.rfind("turned by", 0) != 0;
+        EXPECT_TRUE(Meets(*want, outcome, refused))
+            << "ended as: " << outcome << "\nexpected " << (want->refused ? "refused with: " : "") << want->says;
     }
-    ::testing::Test::RecordProperty(folder + "_cases", count);
+    for (const TExpected& e : Expectations) {
+        if (e.file.rfind(folder + "/", 0) == 0) {
+            EXPECT_TRUE(replayed.count(e.file)) << "tests/fuzz-cases/" << e.file << " is missing";
+        }
+    }
+    ::testing::Test::RecordProperty(folder + "_cases", int(replayed.size()));
     // A folder that replays nothing tests nothing: its cases were lost or misplaced.
-    EXPECT_GT(count, 0) << "no case in tests/fuzz-cases/" << folder;
+    EXPECT_GT(replayed.size(), 0u) << "no case in tests/fuzz-cases/" << folder;
 }
 
 } // namespace

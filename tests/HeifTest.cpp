@@ -65,8 +65,7 @@ TEST_P(HeifFiles, DecodeAsTheReferenceDoes)
 
 INSTANTIATE_TEST_SUITE_P(Heif, HeifFiles,
                          ::testing::Values(Match{"lossless.avif", "s.png", 0}, Match{"alpha.avif", "salpha.png", 0},
-                                           Match{"grid.avif", "grid.png", 0},
-                                           Match{"lossy.heic", "lossy.heic.png", 0},
+                                           Match{"grid.avif", "grid.png", 0}, Match{"lossy.heic", "lossy.heic.png", 0},
                                            Match{"alpha.heic", "alpha.heic.png", 0},
                                            Match{"ten.heic", "ten.heic.png", 1}, Match{"ten.avif", "ten.avif.png", 1},
                                            Match{"twelve.avif", "twelve.avif.png", 1}),
@@ -102,8 +101,8 @@ TEST(Heif, RotationAndMirroringOfTheFileAreApplied)
 // turned from that profile into sRGB.
 TEST(Heif, TaggedPixelsAreTurnedIntoSrgb)
 {
-    EXPECT_EQ(LargestDifference(*DecodePictureFile(Dir + "icc.avif"), *DecodeInProfile(Dir + "s.png", Dir + "wide.icc")),
-              0);
+    EXPECT_EQ(
+        LargestDifference(*DecodePictureFile(Dir + "icc.avif"), *DecodeInProfile(Dir + "s.png", Dir + "wide.icc")), 0);
 }
 
 TEST(Heif, ProfileHandedOverIsTheEmbeddedOneOrBuiltFromNclx)
@@ -190,26 +189,6 @@ std::string Refusal(const std::vector<std::uint8_t>& Bytes)
     }
 }
 
-// Every ispe box's width and height replaced (a HEIC file from heif-enc has two: the
-// coded picture's and the cropped one's).
-std::vector<std::uint8_t> WithSize(std::vector<std::uint8_t> File, std::uint32_t W, std::uint32_t H)
-{
-    const auto be = [](std::uint32_t v) {
-        return std::vector<std::uint8_t>{Byte(v >> 24), Byte(v >> 16), Byte(v >> 8), Byte(v)};
-    };
-    std::vector<std::uint8_t> size = be(W);
-    for (Byte b : be(H))
-        size.push_back(b);
-    for (std::size_t at = Find(File, "ispe"); at < File.size(); at = Find(File, "ispe")) {
-        File = Patched(File, at + 8, size);
-        File[at + 3] = 'x'; // found; the next search goes on past it
-    }
-    for (std::size_t i = 0; i + 4 <= File.size(); ++i)
-        if (std::equal(File.begin() + std::ptrdiff_t(i), File.begin() + std::ptrdiff_t(i) + 4, "ispx"))
-            File[i + 3] = 'e';
-    return File;
-}
-
 } // namespace
 
 TEST(Heif, EachFaultEndsInItsMessage)
@@ -229,8 +208,8 @@ TEST(Heif, EachFaultEndsInItsMessage)
             {"cut in the header", Patched(good, 100, {}), "HEIF error: "},
             {"no decoder set-up", Patched(good, Find(good, heic ? "hvcC" : "av1C"), {'x', 'x', 'x', 'x'}),
              "HEIF error: "},
-            {"sides over the limit", WithSize(good, 20000, 20000), "HEIF error: "},
-            {"pixels over the limit", WithSize(good, 9000, 9000),
+            {"sides over the limit", WithHeifSize(good, 20000, 20000), "HEIF error: "},
+            {"pixels over the limit", WithHeifSize(good, 9000, 9000),
              "Picture of 9000 x 9000 pixels is over the size limit (16384 pixels a side, 50 megapixels)"},
         };
         for (const Fault& f : faults) {

@@ -142,9 +142,7 @@ TEST(Jpeg, HeaderClaimingAHugeSizeIsRefusedBeforeDecoding)
 {
     const std::uint8_t grey[1] = {128};
     std::vector<std::uint8_t> bytes = EncodeJpeg(8, 8, 1, grey);
-    // The frame header: length (2), precision (1), height (2), width (2), big-endian.
-    const size_t sof = AfterSegment(bytes, 0xC0) - (8 + 3 * 1);
-    bytes[sof + 3] = 0xEA, bytes[sof + 4] = 0x60, bytes[sof + 5] = 0xEA, bytes[sof + 6] = 0x60;
+    bytes = WithJpegSize(bytes, 60000, 60000);
     TJPEGImage jpeg;
     try {
         jpeg.LoadFromBytes(Shared(bytes));

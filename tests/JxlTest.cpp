@@ -13,7 +13,6 @@ struct TOpenJxl : TJxlImage {
     using TJxlImage::Decode;
 };
 
-
 struct TJxlFile {
     int Width = 1, Height = 1, Channels = 3;
     bool Lossless = true;
@@ -100,7 +99,6 @@ std::vector<std::uint8_t> LibraryBgr(const std::vector<std::uint8_t>& Bytes, int
     }
     return v;
 }
-
 
 std::unique_ptr<TBitmap> Decoded(const std::vector<std::uint8_t>& Bytes, TPictureScale Scale = {})
 {
@@ -230,15 +228,8 @@ TEST(Jxl, EachFaultIsRefused)
     std::vector<std::uint8_t> damaged = file;
     for (size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; ++i)
         damaged[i] = Byte(damaged[i] * 7 + 1);
-    // A codestream's size header alone: 20000 x 20000 (not div8; height - 1 in 18 bits;
-    // width by ratio 1:1), then default metadata.
-    std::uint64_t bits = 0;
-    int n = 0;
-    auto put = [&](std::uint64_t value, int count) { bits |= value << n, n += count; };
-    put(0, 1), put(2, 2), put(19999, 18), put(1, 3), put(1, 1);
-    std::vector<std::uint8_t> huge = {0xFF, 0x0A};
-    for (int i = 0; i < 8; ++i)
-        huge.push_back(Byte(bits >> (8 * i)));
+    // A codestream's size header alone: 20000 x 20000.
+    const std::vector<std::uint8_t> huge = ForgedJxlHeader(20000);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;

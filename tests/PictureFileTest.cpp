@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -29,21 +28,6 @@ std::string Refusal(const std::string& Path, std::uint64_t Limit = MaxPictureFil
         return e.Message();
     }
     return "accepted";
-}
-
-// A PNG holding only a header of Width x Height and no pixels: it passes every check
-// made before the pixel memory is asked for.
-std::vector<std::uint8_t> PngHeader(int Width, int Height)
-{
-    std::vector<std::uint8_t> bytes = EncodePng(TPngLayout{1, 1, PNG_COLOR_TYPE_RGB, 8, false, {0, 0, 0}, {}, {}});
-    for (int i = 0; i < 4; ++i) {
-        bytes[size_t(16 + i)] = Byte(unsigned(Width) >> (24 - 8 * i));
-        bytes[size_t(20 + i)] = Byte(unsigned(Height) >> (24 - 8 * i));
-    }
-    const unsigned crc = unsigned(crc32(0, &bytes[12], 17));
-    for (int i = 0; i < 4; ++i)
-        bytes[size_t(29 + i)] = Byte(crc >> (24 - 8 * i));
-    return bytes;
 }
 
 } // namespace
@@ -173,7 +157,7 @@ TEST(PictureFile, MemoryThatCannotBeHadIsSaidInWords)
     if (!AddressSpaceIsLimitable)
         GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
     RegisterPictureClasses();
-    const std::string path = WriteFile("large-header.png", PngHeader(7000, 7000));
+    const std::string path = WriteFile("large-header.png", ForgedPngHeader(7000, 7000));
     std::bad_alloc plain;
     EXPECT_EQ(DescribePictureFault(plain), "not enough memory to open it");
     EXPECT_EQ(WithRoom(32u << 20, [&] { return Open(path, {}) == "not enough memory to open it"; }), 0)

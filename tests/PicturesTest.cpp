@@ -15,7 +15,6 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
 
 namespace {
 
@@ -98,6 +97,13 @@ TEST(Png, InterlacedDecodesLikeTheSamePictureStraight)
     DecodePng(EncodePng(layout), straight);
     layout.Interlaced = true;
     DecodePng(EncodePng(layout), interlaced);
+    // Only the interlaced one is held whole while it decodes, as its header says.
+    for (const bool interlace : {false, true}) {
+        layout.Interlaced = interlace;
+        TPngImage png;
+        png.LoadFromBytes(Shared(EncodePng(layout)));
+        EXPECT_EQ(png.HeldWholeWhileDecoding(), interlace);
+    }
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
             ASSERT_EQ(Bgr(interlaced, x, y), Bgr(straight, x, y)) << x << "," << y;
@@ -108,18 +114,7 @@ TEST(Png, InterlacedDecodesLikeTheSamePictureStraight)
 TEST(Png, SizeLimitsApplyBeforeAnyPixelMemory)
 {
     // Only the header is written: decoding would fail, so a refusal must come first.
-    auto header = [](int w, int h) {
-        std::vector<std::uint8_t> bytes = EncodePng(TPngLayout{1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0}, {}, {}});
-        // IHDR's width and height sit at bytes 16..23; its CRC follows and is redone.
-        for (int i = 0; i < 4; ++i) {
-            bytes[size_t(16 + i)] = Byte(unsigned(w) >> (24 - 8 * i));
-            bytes[size_t(20 + i)] = Byte(unsigned(h) >> (24 - 8 * i));
-        }
-        const unsigned crc = unsigned(crc32(0, &bytes[12], 17));
-        for (int i = 0; i < 4; ++i)
-            bytes[size_t(29 + i)] = Byte(crc >> (24 - 8 * i));
-        return bytes;
-    };
+    auto header = [](int w, int h) { return ForgedPngHeader(w, h, PNG_COLOR_TYPE_GRAY); };
     TPngImage png;
     // A side over 16384, which libpng's own limit would call "Invalid IHDR data", gets
     // the size limit's words as well.

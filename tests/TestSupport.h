@@ -1,6 +1,8 @@
 // Helpers shared by the headless tests.
 #pragma once
 
+#include "TestFiles.h"
+
 #include "pictures/FileGraphic.h"
 #include "platform/core/Graphics.h"
 
@@ -29,17 +31,6 @@ inline TBytes Shared(std::vector<std::uint8_t> bytes)
 {
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
-
-// A baseline JPEG of Width x Height, every pixel Rgb (or a grey level when Components is 1).
-std::vector<std::uint8_t> EncodeJpeg(int Width, int Height, int Components, const std::uint8_t* Pixel);
-
-// A JPEG of Width x Height from Pixels (Components bytes each, top row first) at
-// Quality; Configure may change libjpeg's settings after the defaults, and App1, when
-// given, is written as an APP1 marker (an Exif block).
-std::vector<std::uint8_t> EncodeJpegPixels(int Width, int Height, int Components,
-                                           const std::vector<std::uint8_t>& Pixels, int Quality,
-                                           const std::function<void(jpeg_compress_struct&)>& Configure = {},
-                                           const std::vector<std::uint8_t>& App1 = {});
 
 // A pf32bit bitmap with every pixel set to (b, g, r, x).
 inline void Fill32(TBitmap& bitmap, int width, int height, Byte b, Byte g, Byte r, Byte x)
@@ -89,16 +80,6 @@ private:
     int Steps = 0, Mode = 0;
     TPoint P{0, 0}, Dir{0, 0};
 };
-// A PNG file of Width x Height from raw rows as the colour type and depth lay them out
-// (Rows holds Height rows, each of the right number of bytes, 16-bit samples
-// big-endian); Palette (RGB triples) and Transparency for colour type 3 or a tRNS chunk.
-struct TPngLayout {
-    int Width = 1, Height = 1, ColourType = 2, BitDepth = 8;
-    bool Interlaced = false;
-    std::vector<std::uint8_t> Rows, Palette, Transparency;
-};
-std::vector<std::uint8_t> EncodePng(const TPngLayout& Layout);
-
 // A picture file decoded as the program decodes one: the class chosen by its first
 // bytes, at full size, upright, transparency over the grey.
 std::unique_ptr<TBitmap> DecodePictureFile(const std::string& Path);
@@ -117,14 +98,6 @@ std::vector<std::uint8_t> Bgr(const TBitmap& B);
 // The largest difference of any colour of any pixel of two bitmaps (pf24bit or
 // pf32bit; byte 3 is not compared); -1 when their sizes differ.
 int LargestDifference(const TBitmap& A, const TBitmap& B);
-
-// The file's bytes with Count bytes from Offset on replaced by Bytes (or the file cut
-// after Offset when Bytes is empty).
-std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> File, std::size_t Offset,
-                                  const std::vector<std::uint8_t>& Bytes);
-
-// Where the four bytes of a box or tag name first occur in File; File.size() if nowhere.
-std::size_t Find(const std::vector<std::uint8_t>& File, const char* Name);
 
 // Graphic loaded from the file at Path, decoded by DecodeInto at Scale.
 template <class TGraphicClass> std::unique_ptr<TBitmap> DecodeFileAt(const std::string& Path, TPictureScale Scale)

@@ -102,13 +102,10 @@ namespace {
 // Where the value of the first page's entry for Tag lies in a little-endian TIFF file.
 std::size_t EntryValue(const std::vector<std::uint8_t>& File, int Tag)
 {
-    const auto u16 = [&](std::size_t at) { return std::size_t(File.at(at) | File.at(at + 1) << 8); };
-    const std::size_t ifd = u16(4) | u16(6) << 16;
-    for (std::size_t i = 0; i < u16(ifd); ++i)
-        if (u16(ifd + 2 + i * 12) == std::size_t(Tag))
-            return ifd + 2 + i * 12 + 8;
-    ADD_FAILURE() << "no tag " << Tag;
-    return File.size();
+    const std::size_t at = TiffEntryValue(File, Tag);
+    if (at == File.size())
+        ADD_FAILURE() << "no tag " << Tag;
+    return at;
 }
 
 std::vector<std::uint8_t> WithTag(const std::vector<std::uint8_t>& File, int Tag, std::uint16_t Value)

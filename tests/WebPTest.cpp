@@ -23,7 +23,6 @@ std::vector<std::uint8_t> Owned(std::uint8_t* Bytes, size_t Size)
     return v;
 }
 
-
 std::vector<std::uint8_t> EncodeLossless(int Width, int Height, const std::vector<std::uint8_t>& Rgba)
 {
     std::uint8_t* out = nullptr;
@@ -83,7 +82,6 @@ std::unique_ptr<TBitmap> Decoded(const std::vector<std::uint8_t>& Bytes, TPictur
     webp.DecodeInto(*b, Scale);
     return b;
 }
-
 
 // libwebp's own decode of Bytes at Width x Height, blue, green, red.
 std::vector<std::uint8_t> LibraryBgr(const std::vector<std::uint8_t>& Bytes, int Width, int Height)
@@ -216,12 +214,7 @@ TEST(WebP, EachFaultIsRefusedWithLibwebpsStatus)
     std::vector<std::uint8_t> badHeader = lossless;
     badHeader[20] = 0x00; // the lossless signature byte
     // A lossless header of 16000 x 16000: under the side limit, over the pixel limit.
-    std::vector<std::uint8_t> huge = {'R', 'I', 'F', 'F', 26,  0,  0, 0, 'W', 'E', 'B',
-                                      'P', 'V', 'P', '8', 'L', 14, 0, 0, 0,   0x2f};
-    const std::uint32_t bits = (16000u - 1) | (16000u - 1) << 14;
-    for (int i = 0; i < 4; ++i)
-        huge.push_back(Byte(bits >> (8 * i)));
-    huge.resize(34, 0);
+    const std::vector<std::uint8_t> huge = ForgedWebPHeader(16000);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;

@@ -2,50 +2,33 @@
 // Run by the build before the pictures are embedded: each must be a JPEG file that
 // this program can decode and show, within the size limit, and both of one size.
 // Prints what is wrong with which file and fails; prints nothing when all is well.
-#include "pictures/JPEG.h"
-#include "pictures/JpegDecoder.h"
+#include "pictures/FileGraphic.h"
+#include "pictures/FormatList.h"
+#include "pictures/PictureStep.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
+#include <cstring>
+#include <exception>
 
 namespace {
 
+// Read as the program reads a file it is given, then decoded whole.
 bool Check(const char* path, int* width, int* height)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot be read\n", path);
-        return false;
-    }
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                                   std::istreambuf_iterator<char>());
-    if (bytes->size() < 2 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xD8) {
-        std::fprintf(stderr, "%s: not a JPEG file (it does not begin with the bytes FF D8)\n", path);
-        return false;
-    }
-    TJpegHeader header;
-    if (ReadJpegHeader(bytes->data(), bytes->size(), &header) == 0 && header.Components == 4) {
-        std::fprintf(stderr, "%s: a CMYK picture, which cannot be turned into RGB; save it as RGB\n", path);
-        return false;
-    }
     try {
-        TJPEGImage jpeg;
-        // As the program decodes its own pictures.
-        jpeg.SetTolerant(true);
-        jpeg.LoadFromBytes(bytes);
+        TPicture picture;
+        const TFileGraphic& graphic = LoadPictureFile(path, picture);
+        if (std::strcmp(graphic.ClassName(), "TJPEGImage") != 0) {
+            std::fprintf(stderr, "%s: not a JPEG file (a %s; the stored window description holds JPEG)\n", path,
+                         graphic.ClassName());
+            return false;
+        }
         TBitmap decoded;
-        decoded.Assign(&jpeg);
+        graphic.DecodeInto(decoded, {});
         *width = decoded.Width();
         *height = decoded.Height();
-    } catch (const EJPEG& e) {
-        std::fprintf(stderr, "%s: cannot be decoded (%s)\n", path, e.what());
-        return false;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s: %s\n", path, e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", path, DescribePictureFault(e).c_str());
         return false;
     }
     return true;
@@ -59,6 +42,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: check_pictures PICTURE-A PICTURE-B\n");
         return 2;
     }
+    RegisterPictureClasses();
     int wa = 0, ha = 0, wb = 0, hb = 0;
     const bool a = Check(argv[1], &wa, &ha);
     const bool b = Check(argv[2], &wb, &hb);

@@ -279,18 +279,23 @@ void TForm::KeyUp(Word Key, TShiftState Shift)
 void TForm::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     // X grabs the pointer for the window while a button is held anyway; SDL is told as
-    // well, so that it keeps reporting motion beyond the window's edges. A driver that
-    // cannot capture (it says so) still has that grab: nothing to report.
-    if (Button == mbLeft && FWindow)
+    // well, so that it keeps reporting motion beyond the window's edges, to a window
+    // that takes its motion. A driver that cannot capture (it says so) still has that
+    // grab: nothing to report.
+    if (Button == mbLeft && FWindow && OnMouseMove) {
         (void)SDL_CaptureMouse(SDL_TRUE);
+        FCapturing = true;
+    }
     if (OnMouseDown)
         OnMouseDown(this, Button, Shift, X, Y);
 }
 
 void TForm::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (Button == mbLeft && FWindow)
+    if (Button == mbLeft && FCapturing) {
         (void)SDL_CaptureMouse(SDL_FALSE);
+        FCapturing = false;
+    }
     if (OnMouseUp)
         OnMouseUp(this, Button, Shift, X, Y);
 }

@@ -61,8 +61,9 @@ public:
     // A key held down comes again on the system's auto-repeat.
     void KeyDown(Word Key, TShiftState Shift);
     void KeyUp(Word Key, TShiftState Shift);
-    // While the left button is held the pointer is captured: a drag that leaves the
-    // window goes on reporting, in client pixels beyond its edges.
+    // While the left button is held over a window with OnMouseMove the pointer is
+    // captured: a drag that leaves the window goes on reporting, in client pixels
+    // beyond its edges.
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void MouseMove(TShiftState Shift, int X, int Y);
@@ -92,6 +93,7 @@ private:
     std::string FTitle;
     TCursor FCursor = crDefault;
     bool FShown = false;
+    bool FCapturing = false;
     bool FRepaintPending = true;
     std::unique_ptr<TWindow> FWindow;
     std::unique_ptr<TCanvas> FCanvas;

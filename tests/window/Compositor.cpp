@@ -149,8 +149,8 @@ Compositor::Compositor()
     if (FRuntime.empty() || FProgramRuntime.empty() || !Launch())
         return;
     if (!WaitUntilUp()) {
-        ADD_FAILURE() << "sway did not come up" << (FEnded.empty() ? "" : " (" + FEnded + ")")
-                      << "; its messages:\n" << Log();
+        ADD_FAILURE() << "sway did not come up" << (FEnded.empty() ? "" : " (" + FEnded + ")") << "; its messages:\n"
+                      << Log();
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -352,31 +352,22 @@ std::string Compositor::Reachable(const std::string& Path) const
     if (geteuid() != 0 || !std::filesystem::is_regular_file(Path, error))
         return Path;
     const std::string copy = FProgramRuntime + "/" + std::filesystem::path(Path).filename().string();
-    std::filesystem::copy_file(Path, copy, std::filesystem::copy_options::overwrite_existing, error);
-    if (error || chown(copy.c_str(), FUid, FGid) != 0)
+    // Copied beside it and renamed over it: a program an earlier run of the same test
+    // still has open (exiting, not yet reaped) cannot be written over, only replaced.
+    const std::string fresh = copy + ".new";
+    std::filesystem::copy_file(Path, fresh, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error && chown(fresh.c_str(), FUid, FGid) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (!error)
+        std::filesystem::rename(fresh, copy, error);
+    if (error)
         ADD_FAILURE() << "cannot copy " << Path << " for " << User() << ": " << error.message();
     return copy;
 }
 
 Screenshot Compositor::Capture(const Area& Where)
 {
-    Display* d = XvfbEnvironment::X();
-    Screenshot shot;
-    XImage* image =
-        XGetImage(d, FOutput, Where.x, Where.y, unsigned(Where.width), unsigned(Where.height), AllPlanes, ZPixmap);
-    if (!image)
-        return shot;
-    shot.width = Where.width;
-    shot.height = Where.height;
-    shot.pixels.resize(size_t(shot.width) * size_t(shot.height));
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
-                                                                       int(p & 0xFF)};
-        }
-    XDestroyImage(image);
-    return shot;
+    return CaptureArea(FOutput, Where.x, Where.y, Where.width, Where.height);
 }
 
 std::string Compositor::User() const

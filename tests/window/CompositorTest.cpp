@@ -174,8 +174,7 @@ TEST_F(CompositorTest, AfterThePointerLeavesItSleeps)
 
     const std::string pid = std::to_string(program->Pid());
     long wakeUps = -1;
-    EXPECT_TRUE(ComesToRest(pid, 49, &wakeUps))
-        << wakeUps << " wake-ups in the last 5 s";
+    EXPECT_TRUE(ComesToRest(pid, 49, &wakeUps)) << wakeUps << " wake-ups in the last 5 s";
     const double cpu = ProcCpuSeconds(pid);
     const long before = ProcWakeUps(pid);
     SleepMs(10000);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -181,6 +182,26 @@ TEST_F(LookCloser, ADragPansByTheDistanceDragged)
     EXPECT_TRUE(ShowsFull(1, FullW - 1280, sy + 100, 0, &x, &y));
 }
 
+// Arrows move the view over the picture by an eighth of the window (1280 x 850 here),
+// with Shift by one picture pixel; at 1:1 that is the same in window pixels.
+TEST_F(LookCloser, ArrowsPanByAnEighthOfTheWindowOrWithShiftByOnePixel)
+{
+    Run();
+    Keys("1");
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(ShowsFull(1, 641, 426, 2, &sx, &sy));
+    const struct {
+        const char* keys;
+        int dx, dy;
+    } steps[] = {{"Right", 160, 0}, {"Down", 0, 106}, {"shift+Left", -1, 0}, {"shift+Up", 0, -1}, {"Left", -160, 0}};
+    for (const auto& step : steps) {
+        Keys(step.keys);
+        int x = 0, y = 0;
+        EXPECT_TRUE(ShowsFull(1, sx + step.dx, sy + step.dy, 0, &x, &y)) << step.keys;
+        sx = x, sy = y;
+    }
+}
+
 struct FitCase {
     const char* name;
     // What is done with the pointer over the window, and the view then leaves fit...
@@ -259,21 +280,46 @@ TEST_F(LookCloser, ClosingWhileTheFullResolutionDecodesEndsPromptly)
     // TearDown closes it with F12 and asks for exit code 0.
 }
 
-// Without the memory for full resolution the pair stays usable: one line says so, and
-// 1:1 shows the fitted pixels enlarged (each a 2 x 2 block).
-TEST_F(LookCloser, WithoutMemoryForFullResolutionZoomShowsTheFittedPicture)
+struct MemoryCase {
+    const char* name;
+    std::function<void()> prepare;
+};
+std::ostream& operator<<(std::ostream& os, const MemoryCase& c)
 {
-    Run([] { setenv("REVEAL_MEMORY_AVAILABLE", "1000000", 1); });
-    const std::string line =
-        "reveal: " + BigA + ": not enough memory for full resolution; zoom shows the fitted picture\n";
-    EXPECT_TRUE(Eventually(Patience, [&] { return program->Stderr() == line; })) << program->Stderr();
+    return os << c.name;
+}
+struct WithoutMemory : LookCloser, ::testing::WithParamInterface<MemoryCase> { };
+
+// Without the memory for full resolution the pair stays usable: one line names a file,
+// and 1:1 shows the fitted pixels enlarged (each a 2 x 2 block).
+TEST_P(WithoutMemory, ZoomShowsTheFittedPicture)
+{
+    Run(GetParam().prepare);
+    const std::string tail = ": not enough memory for full resolution; zoom shows the fitted picture\n";
+    const std::string lineA = "reveal: " + BigA + tail, lineB = "reveal: " + BigB + tail;
+    EXPECT_TRUE(Eventually(Patience, [&] { return program->Stderr() == lineA || program->Stderr() == lineB; }))
+        << program->Stderr();
     Keys("1");
     int sx = 0, sy = 0;
     std::string difference;
     EXPECT_TRUE(Eventually(Patience, [&] {
         return FindCrop(Capture(w), Fitted(false), Fitted(true), 2, 641, 426, 2, &sx, &sy, &difference);
     })) << difference;
+    EXPECT_EQ(program->Stderr() == lineA || program->Stderr() == lineB, true) << program->Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(View, WithoutMemory,
+                         ::testing::Values(
+                             // Refused before it starts, by what the system says is available...
+                             MemoryCase{"TooLittleAvailable", [] { setenv("REVEAL_MEMORY_AVAILABLE", "1000000", 1); }},
+                             // ...or by an allocation that fails: 140 MB of address space start the fitted
+                             // pair and its window (120 MB do here) but not both pictures at full size (180 MB).
+                             MemoryCase{"AllocationFails",
+                                        [] {
+                                            const rlimit limit{140ul << 20, 140ul << 20};
+                                            setrlimit(RLIMIT_AS, &limit);
+                                        }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With no arguments the keys and the wheel change nothing: only the brush shows.
 TEST_F(WindowTest, WithoutFilesTheKeysAndTheWheelChangeNothing)

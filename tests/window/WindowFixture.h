@@ -3,6 +3,7 @@
 
 #include "XSession.h"
 #include "tests/ProcStatus.h"
+#include "tests/TestFiles.h"
 
 #include <memory>
 #include <sstream>
@@ -29,6 +30,19 @@ struct WindowTest : ::testing::Test {
         auto program = std::make_unique<Program>(Exe);
         *W = program->FindWindow(Patience);
         EXPECT_NE(*W, 0u) << "no window; stderr: " << program->Stderr();
+        return program;
+    }
+
+    // Starts the program under a running openbox and reads the frame it was given
+    // (left, right, top, bottom); W stays 0 when either failed.
+    static std::unique_ptr<Program> StartFramed(WindowManager& wm, Window* W, long Frame[4])
+    {
+        EXPECT_TRUE(wm.Running());
+        auto program = Start(W);
+        if (*W != 0 && !wm.FrameExtents(*W, Frame)) {
+            ADD_FAILURE() << "no frame extents from the window manager";
+            *W = 0;
+        }
         return program;
     }
 
@@ -61,6 +75,25 @@ struct WindowTest : ::testing::Test {
         int code = -1;
         ASSERT_TRUE(program.WaitExit(Patience, &code)) << program.Stderr();
         EXPECT_EQ(code, 2);
+    }
+
+    // Whether the program, after whatever was sent to it before, still answers a pointer
+    // moved to (X, Y) over its window by showing B there: the X server hands the
+    // program its input in order, so a key it would have closed on came first.
+    static bool AnswersAMove(Program& program, Window W, int X, int Y)
+    {
+        int ox = 0, oy = 0;
+        ClientOrigin(W, &ox, &oy);
+        MovePointer(ox + X, oy + Y);
+        const Rgb full = Blend(A().At(X, Y), B().At(X, Y), 255);
+        int code = -1;
+        bool ended = false;
+        const bool answered = Eventually(Patience, [&] {
+            ended = ended || program.WaitExit(0, &code);
+            const Screenshot shot = ended ? Screenshot() : Capture(W);
+            return ended || (shot.width > X && shot.height > Y && shot.At(X, Y) == full);
+        });
+        return answered && !ended;
     }
 
     // Asks, up to Patience, for a stretch of 5 s in which process Pid (all its threads)

@@ -16,10 +16,10 @@
 //   damaged-profile.jpg   picture B with a colour profile that cannot be read
 //   other-size.png a 600 x 400 picture with detail at every pixel
 //   over-size.jpg  a sparse file of 1 GiB and a byte, over the file size limit
+#include "tests/TestFiles.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,19 +34,17 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes Read(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    Bytes bytes = ReadBytes(path);
+    if (bytes.empty()) {
         std::fprintf(stderr, "make_fixtures: cannot open %s\n", path);
         std::exit(1);
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return bytes;
 }
 
 void Write(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
+    if (!WriteBytes(path, bytes)) {
         std::fprintf(stderr, "make_fixtures: cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -85,62 +83,46 @@ Bytes DecodeRgb(const Bytes& file, int* width, int* height)
     return rgb;
 }
 
-void AppendPng(png_structp png, png_bytep data, png_size_t size)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + size);
-}
-
 // Pixels of Channels bytes each (3: RGB, 4: RGBA) as an 8-bit PNG file.
 Bytes EncodePng(const Bytes& pixels, int width, int height, int channels, bool interlaced)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    Bytes out;
-    png_set_write_fn(png, &out, AppendPng, nullptr);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(&pixels[size_t(y) * size_t(width) * size_t(channels)]);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return EncodePng(TPngLayout{width,
+                                height,
+                                channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                                8,
+                                interlaced,
+                                pixels,
+                                {},
+                                {}});
 }
 
+// A JPEG of libjpeg's default quality, its pixels a pattern that Seed varies.
 Bytes Encode(int width, int height, bool cmyk = false, int seed = 1)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
     const int channels = cmyk ? 4 : 3;
-    cinfo.input_components = channels;
-    cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(width) * size_t(channels));
-    while (cinfo.next_scanline < cinfo.image_height) {
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                row[size_t(x * channels + c)] =
-                    static_cast<unsigned char>(x * (c + seed) + int(cinfo.next_scanline) * seed);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
+                pixels.push_back(static_cast<unsigned char>(x * (c + seed) + y * seed));
+    return EncodeJpegPixels(width, height, channels, pixels, 75);
+}
+
+// a.png, cut.png and b.png from pictures A and B.
+void WritePngs(const Bytes& a, const Bytes& b, const std::string& dir)
+{
+    int w = 0, h = 0;
+    const Bytes rgbA = DecodeRgb(a, &w, &h);
+    const Bytes pngA = EncodePng(rgbA, w, h, 3, true);
+    Write(dir + "/a.png", pngA);
+    Write(dir + "/cut.png", Bytes(pngA.begin(), pngA.begin() + long(pngA.size() / 2)));
+    const Bytes rgbB = DecodeRgb(b, &w, &h);
+    Bytes rgbaB;
+    for (size_t i = 0; i < rgbB.size(); i += 3) {
+        rgbaB.insert(rgbaB.end(), rgbB.begin() + long(i), rgbB.begin() + long(i) + 3);
+        rgbaB.push_back(static_cast<unsigned char>((i / 3) % size_t(w) * 255 / size_t(w - 1)));
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    Write(dir + "/b.png", EncodePng(rgbaB, w, h, 4, false));
 }
 
 } // namespace
@@ -166,23 +148,9 @@ int main(int argc, char** argv)
     Write(dir + "/small.jpg", Encode(300, 200));
 
     Write(dir + "/cmyk.jpg", Encode(16, 16, true));
-    Bytes huge = Encode(16, 16);
-    const size_t sof = Marker(huge, 0xC0);
-    huge[sof + 5] = 0x4E, huge[sof + 6] = 0x20, huge[sof + 7] = 0x4E, huge[sof + 8] = 0x20; // 20000 x 20000
-    Write(dir + "/huge.jpg", huge);
+    Write(dir + "/huge.jpg", WithJpegSize(Encode(16, 16), 20000, 20000));
 
-    int w = 0, h = 0;
-    const Bytes rgbA = DecodeRgb(a, &w, &h);
-    const Bytes pngA = EncodePng(rgbA, w, h, 3, true);
-    Write(dir + "/a.png", pngA);
-    Write(dir + "/cut.png", Bytes(pngA.begin(), pngA.begin() + long(pngA.size() / 2)));
-    const Bytes rgbB = DecodeRgb(Read(argv[2]), &w, &h);
-    Bytes rgbaB;
-    for (size_t i = 0; i < rgbB.size(); i += 3) {
-        rgbaB.insert(rgbaB.end(), rgbB.begin() + long(i), rgbB.begin() + long(i) + 3);
-        rgbaB.push_back(static_cast<unsigned char>((i / 3) % size_t(w) * 255 / size_t(w - 1)));
-    }
-    Write(dir + "/b.png", EncodePng(rgbaB, w, h, 4, false));
+    WritePngs(a, Read(argv[2]), dir);
     Write(dir + "/large-a.jpg", Encode(1600, 1200, false, 1));
     Write(dir + "/large-b.jpg", Encode(1600, 1200, false, 3));
     Write(dir + "/empty.jpg", Bytes());

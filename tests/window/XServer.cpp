@@ -1,21 +1,13 @@
-#include "XSession.h"
+#include "XServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
-#include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <jpeglib.h>
-#include <png.h>
-#include <ostream>
-#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -97,171 +89,6 @@ Display* XvfbEnvironment::X()
     return TheDisplay;
 }
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c)
-{
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-Rgb Picture::At(int x, int y) const
-{
-    const std::uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    return {p[0], p[1], p[2]};
-}
-
-Picture DecodeJpegFile(const std::string& path, int eighths)
-{
-    Picture pic;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        ADD_FAILURE() << "cannot open " << path;
-        return pic;
-    }
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.do_fancy_upsampling = TRUE;
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.scale_num = unsigned(eighths);
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
-    pic.width = int(cinfo.output_width);
-    pic.height = int(cinfo.output_height);
-    pic.rgb.resize(size_t(pic.width) * size_t(pic.height) * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &pic.rgb[size_t(cinfo.output_scanline) * size_t(pic.width) * 3];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
-    return pic;
-}
-
-Picture DecodePngFile(const std::string& path)
-{
-    Picture pic;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return pic;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return pic;
-    }
-    pic.width = int(image.width);
-    pic.height = int(image.height);
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        for (size_t k = 0; k < 3; ++k)
-            pic.rgb.push_back(std::uint8_t((rgba[i + k] * rgba[i + 3] + 128 * (255 - rgba[i + 3]) + 127) / 255));
-    return pic;
-}
-
-Picture DecodeWithTool(const std::string& path, int width, int height)
-{
-    const bool webp = path.size() > 5 && path.substr(path.size() - 5) == ".webp";
-    // One file for each test process: ctest runs several at once.
-    const std::string png = testing::TempDir() + "tool-decoded-" + std::to_string(getpid()) + ".png";
-    const std::string scale = width > 0 ? " -scale " + std::to_string(width) + " " + std::to_string(height) : "";
-    const std::string command = webp ? "dwebp -quiet" + scale + " '" + path + "' -o '" + png + "'"
-                                     : "djxl '" + path + "' '" + png + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    Picture decoded = DecodePngFile(png);
-    std::remove(png.c_str());
-    return decoded;
-}
-
-Rgb Blend(const Rgb& a, const Rgb& b, int m)
-{
-    return {(a.r * (255 - m) + b.r * m) >> 8, (a.g * (255 - m) + b.g * m) >> 8, (a.b * (255 - m) + b.b * m) >> 8};
-}
-
-Program::Program(const std::string& path, bool withDisplay)
-{
-    Start(path, {}, withDisplay);
-}
-
-Program::Program(const std::string& path, const std::vector<std::string>& args)
-{
-    Start(path, args, true);
-}
-
-Program::Program(const std::string& path, const std::vector<std::string>& args, const std::function<void()>& Prepare)
-{
-    Start(path, args, true, Prepare);
-}
-
-void Program::Start(const std::string& path, const std::vector<std::string>& args, bool withDisplay,
-                    const std::function<void()>& Prepare)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return;
-    }
-    FPid = fork();
-    if (FPid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 2);
-        if (!withDisplay) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-        }
-        if (Prepare)
-            Prepare();
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    FStderr = fds[0];
-    fcntl(FStderr, F_SETFL, O_NONBLOCK);
-}
-
-Program::~Program()
-{
-    if (FPid > 0) {
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-    }
-    if (FStderr >= 0)
-        close(FStderr);
-}
-
-bool Program::WaitExit(int Ms, int* Code)
-{
-    int status = 0;
-    for (int waited = 0; waited <= Ms; waited += 10) {
-        const pid_t r = waitpid(FPid, &status, WNOHANG);
-        if (r == FPid) {
-            FPid = -1;
-            *Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        }
-        SleepMs(10);
-    }
-    return false;
-}
-
-std::string Program::Stderr()
-{
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(FStderr, buf, sizeof buf)) > 0)
-        FErr.append(buf, size_t(n));
-    return FErr;
-}
-
 namespace {
 
 bool WindowPid(Display* d, Window w, pid_t* pid)
@@ -306,28 +133,19 @@ template <class F> bool WalkWindows(Display* d, Window w, F Visit)
     return done;
 }
 
-Window FindByPid(Display* d, pid_t pid)
+} // namespace
+
+Window WindowOfProcess(pid_t Pid, Display* On)
 {
+    Display* d = On ? On : XvfbEnvironment::X();
     Window found = 0;
     WalkWindows(d, DefaultRootWindow(d), [&](Window w) {
         pid_t owner = 0;
-        if (WindowPid(d, w, &owner) && owner == pid && Viewable(d, w))
+        if (WindowPid(d, w, &owner) && owner == Pid && Viewable(d, w))
             found = w;
         return found != 0;
     });
     return found;
-}
-
-} // namespace
-
-Window Program::FindWindow(int Ms, Display* On)
-{
-    Window w = 0;
-    Eventually(Ms, [&] {
-        w = FindByPid(On ? On : XvfbEnvironment::X(), FPid);
-        return w != 0;
-    });
-    return w;
 }
 
 void Xdotool(const std::string& Args)
@@ -352,27 +170,33 @@ void MovePointer(int X, int Y)
         << "pointer did not reach " << X << "," << Y;
 }
 
-Screenshot Capture(Window W, Display* On)
+Screenshot CaptureArea(Drawable Where, int X, int Y, int Width, int Height, Display* On)
 {
     Display* d = On ? On : XvfbEnvironment::X();
     Screenshot shot;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, W, &a))
-        return shot;
-    XImage* image = XGetImage(d, W, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, Where, X, Y, unsigned(Width), unsigned(Height), AllPlanes, ZPixmap);
     if (!image)
         return shot;
-    shot.width = a.width;
-    shot.height = a.height;
-    shot.pixels.resize(size_t(a.width) * size_t(a.height));
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
+    shot.width = Width;
+    shot.height = Height;
+    shot.pixels.resize(size_t(Width) * size_t(Height));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            shot.pixels[size_t(y) * size_t(a.width) + size_t(x)] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
-                                                                    int(p & 0xFF)};
+            shot.pixels[size_t(y) * size_t(Width) + size_t(x)] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
+                                                                  int(p & 0xFF)};
         }
     XDestroyImage(image);
     return shot;
+}
+
+Screenshot Capture(Window W, Display* On)
+{
+    Display* d = On ? On : XvfbEnvironment::X();
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, W, &a))
+        return {};
+    return CaptureArea(W, 0, 0, a.width, a.height, d);
 }
 
 void ClientOrigin(Window W, int* X, int* Y)
