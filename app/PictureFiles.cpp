@@ -29,8 +29,8 @@ void Warn(const std::string& File, const std::string& Warning)
 // The line that says what was done to picture B of two sizes, at the pair's own size.
 void SayCover(const std::string& File, const TCoverPlan& Plan)
 {
-    std::string said = Format("%s: %d x %d scaled by %g to %d x %d", File.c_str(), Plan.Across.Denominator,
-                              Plan.Down.Denominator, Plan.Factor, Plan.ScaledWidth, Plan.ScaledHeight);
+    std::string said = Format("%s: %d x %d scaled by %g to %d x %d", File.c_str(), Plan.SourceWidth, Plan.SourceHeight,
+                              Plan.Factor, Plan.ScaledWidth, Plan.ScaledHeight);
     if (Plan.ScaledWidth != Plan.FrameWidth || Plan.ScaledHeight != Plan.FrameHeight)
         said += Format(", cropped to %d x %d at %d, %d", Plan.FrameWidth, Plan.FrameHeight, Plan.CropX, Plan.CropY);
     std::fprintf(stderr, "reveal: %s\n", said.c_str());
@@ -42,9 +42,13 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
 // they are decoded; two that are held whole while they decode (an interlaced PNG, or a
 // library that keeps its own full-size picture) take turns (InTurn), so that only one
 // is ever in memory at full size. B is decoded at ScaleB and, when Frame is not empty,
-// scaled to cover it. File is left naming the file that failed.
-void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
-                TPictureScale ScaleB, TPoint Frame, bool InTurn, const std::string** File)
+// scaled to cover it. Returns which file failed, and how; no File when both decoded.
+struct TPairFailure {
+    const std::string* File = nullptr;
+    std::exception_ptr Error;
+};
+TPairFailure DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
+                        TPictureScale ScaleB, TPoint Frame, bool InTurn)
 {
     std::exception_ptr failureB;
     std::string warningA, warningB;
@@ -60,7 +64,6 @@ void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& Re
     std::thread second;
     if (!InTurn)
         second = std::thread(decodeB);
-    *File = &CommandLine.PictureA;
     try {
         LoadPicture(Image1, BaseBitmap, Scale, &warningA);
         // Its file's bytes are no longer needed: not kept while B decodes.
@@ -68,17 +71,17 @@ void DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& Re
     } catch (...) {
         if (second.joinable())
             second.join();
-        throw;
+        return {&CommandLine.PictureA, std::current_exception()};
     }
     if (second.joinable())
         second.join();
     else
         decodeB();
-    *File = &CommandLine.PictureB;
     if (failureB)
-        std::rethrow_exception(failureB);
+        return {&CommandLine.PictureB, failureB};
     Warn(CommandLine.PictureA, warningA);
     Warn(CommandLine.PictureB, warningB);
+    return {};
 }
 
 // A second graphic of Picture's class that shares its file's bytes, so that the
@@ -114,19 +117,26 @@ bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitm
                                              room.Height() - FrameAllowanceHeight);
         if (Full != nullptr)
             *Full = TFullPictureFiles{KeepFile(Image1.Picture), KeepFile(Image2.Picture), scale};
-        if (first.Width() == second.Width() && first.Height() == second.Height()) {
-            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scale, {0, 0}, inTurn, &file);
-        } else {
-            // B covers A's frame as shown: reduced for the screen and scaled in one step.
-            // (Planned first: A's graphic is let go of while the pair decodes.)
-            const TCoverPlan plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
-            const TPoint frame{scale.Side(first.Width()), scale.Side(first.Height())};
+        // B of another size covers A's frame as shown: reduced for the screen and scaled
+        // in one step. (Planned first: A's graphic is let go of while the pair decodes.)
+        const bool cover = first.Width() != second.Width() || first.Height() != second.Height();
+        TCoverPlan plan;
+        TPoint frame{0, 0};
+        TPictureScale scaleB = scale;
+        if (cover) {
+            plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
+            frame = {scale.Side(first.Width()), scale.Side(first.Height())};
             // Decoded no smaller than it is shown, and as small as its format allows.
             const TCoverPlan shown = PlanCover(second.Width(), second.Height(), frame.X, frame.Y);
-            const TPictureScale scaleB = second.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
-            DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scaleB, frame, inTurn, &file);
-            SayCover(b, plan);
+            scaleB = second.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
         }
+        const TPairFailure failed = DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scaleB, frame, inTurn);
+        if (failed.File != nullptr) {
+            file = failed.File;
+            std::rethrow_exception(failed.Error);
+        }
+        if (cover)
+            SayCover(b, plan);
     } catch (const EWin32Error& e) {
         Application->Abandon(e.what(), 1);
         return false;

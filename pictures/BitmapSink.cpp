@@ -1,9 +1,26 @@
 #include "BitmapSink.h"
 
-#include "FileGraphic.h"
 #include "PictureLimits.h"
 
 #include <new>
+
+void LayRowOverBackground(Byte* Row, int Count)
+{
+    const int background[3] = {GetBValue(PictureBackground), GetGValue(PictureBackground),
+                               GetRValue(PictureBackground)};
+    for (int x = 0; x < Count; ++x, Row += 4) {
+        const int a = Row[3];
+        for (int k = 0; k < 3; ++k)
+            Row[k] = Byte((Row[k] * a + background[k] * (255 - a) + 127) / 255);
+        Row[3] = 0;
+    }
+}
+
+void LayOverBackground(TBitmap& Bitmap)
+{
+    for (int y = 0; y < Bitmap.Height(); ++y)
+        LayRowOverBackground(Bitmap.ScanLine(y), Bitmap.Width());
+}
 
 TPictureScale TBitmapSink::RestFor(int Width, int Height) const
 {

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// What transparent parts of a picture are laid over: a neutral mid grey.
+constexpr TColor PictureBackground = RGB(128, 128, 128);
+
 struct TBitmapSink {
     TBitmap* Bitmap = nullptr;
     std::string Failure;
@@ -91,3 +94,9 @@ bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size);
 
 // The address of output row Y, for a sink passed as Context (RowAddress).
 std::uint8_t* BitmapSinkRow(void* Context, int Y);
+
+// Lays pf32bit pixels whose byte 3 is alpha over PictureBackground: each colour is
+// c x a + background x (255 - a), over 255, rounded to nearest; byte 3 is cleared.
+void LayOverBackground(TBitmap& Bitmap);
+// The same for Count pixels of one row.
+void LayRowOverBackground(Byte* Row, int Count);

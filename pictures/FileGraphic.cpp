@@ -65,21 +65,3 @@ void TFileGraphic::AssignTo(TPersistent* Dest)
     }
     DecodeInto(*bitmap, FScale);
 }
-
-void LayRowOverBackground(Byte* Row, int Count)
-{
-    const int background[3] = {GetBValue(PictureBackground), GetGValue(PictureBackground),
-                               GetRValue(PictureBackground)};
-    for (int x = 0; x < Count; ++x, Row += 4) {
-        const int a = Row[3];
-        for (int k = 0; k < 3; ++k)
-            Row[k] = Byte((Row[k] * a + background[k] * (255 - a) + 127) / 255);
-        Row[3] = 0;
-    }
-}
-
-void LayOverBackground(TBitmap& Bitmap)
-{
-    for (int y = 0; y < Bitmap.Height(); ++y)
-        LayRowOverBackground(Bitmap.ScanLine(y), Bitmap.Width());
-}

@@ -13,9 +13,6 @@ class EPictureData : public EInvalidGraphic {
     using EInvalidGraphic::EInvalidGraphic;
 };
 
-// What transparent parts of a picture are laid over: a neutral mid grey.
-constexpr TColor PictureBackground = RGB(128, 128, 128);
-
 // What a header says, read without decoding.
 struct TPictureInfo {
     // The size as stored, before turning upright.
@@ -91,9 +88,3 @@ private:
     int FHeight = 0;
     TPictureScale FScale;
 };
-
-// Lays pf32bit pixels whose byte 3 is alpha over PictureBackground: each colour is
-// c x a + background x (255 - a), over 255, rounded to nearest; byte 3 is cleared.
-void LayOverBackground(TBitmap& Bitmap);
-// The same for Count pixels of one row.
-void LayRowOverBackground(Byte* Row, int Count);

@@ -145,6 +145,8 @@ TCoverPlan PlanCover(int Width, int Height, int FrameWidth, int FrameHeight)
         throw EInvalidGraphic(
             Format("A picture of %d x %d cannot cover a frame of %d x %d", Width, Height, FrameWidth, FrameHeight));
     TCoverPlan plan;
+    plan.SourceWidth = Width;
+    plan.SourceHeight = Height;
     plan.FrameWidth = FrameWidth;
     plan.FrameHeight = FrameHeight;
     const long long wide = 1LL * FrameWidth * Height, tall = 1LL * FrameHeight * Width;
@@ -169,9 +171,9 @@ void ScaleToCover(TBitmap& Bitmap, const TCoverPlan& Plan)
 {
     CheckPf32bit(Bitmap, "Scaling to cover");
     const int w = Bitmap.Width(), h = Bitmap.Height();
-    if (Plan.Across.Denominator != w || Plan.Down.Denominator != h)
-        throw EInvalidGraphicOperation(Format("A plan for %d x %d cannot scale a bitmap of %d x %d",
-                                              Plan.Across.Denominator, Plan.Down.Denominator, w, h));
+    if (Plan.SourceWidth != w || Plan.SourceHeight != h)
+        throw EInvalidGraphicOperation(
+            Format("A plan for %d x %d cannot scale a bitmap of %d x %d", Plan.SourceWidth, Plan.SourceHeight, w, h));
     std::vector<TTap> across = AxisTaps(w, Plan.ScaledWidth, Plan.Across);
     std::vector<TTap> down = AxisTaps(h, Plan.ScaledHeight, Plan.Down);
     // Only the columns and rows inside the frame are made.

@@ -31,6 +31,7 @@ void BoxReduce(TBitmap& Bitmap, TPictureScale Scale);
 // becomes the frame's size.
 struct TCoverPlan {
     double Factor = 1;                     // for messages; the sides below are exact
+    int SourceWidth = 0, SourceHeight = 0; // the picture as stored, upright
     int ScaledWidth = 0, ScaledHeight = 0; // the whole picture once scaled
     int CropX = 0, CropY = 0;              // where the frame lies in it (left, top)
     int FrameWidth = 0, FrameHeight = 0;

@@ -61,6 +61,8 @@ TEST(Cover, PlanTakesTheLargerRatioAndCentresTheCrop)
         EXPECT_EQ(plan.ScaledHeight, c.scaledH);
         EXPECT_EQ(plan.CropX, c.cropX);
         EXPECT_EQ(plan.CropY, c.cropY);
+        EXPECT_EQ(plan.SourceWidth, c.w);
+        EXPECT_EQ(plan.SourceHeight, c.h);
     }
     EXPECT_THROW(PlanCover(0, 10, 10, 10), EInvalidGraphic);
 }

@@ -39,4 +39,9 @@ public:
 
 protected:
     int FClientWidth = 0, FClientHeight = 0;
+
+private:
+    // Parts of ReadProperty: false when Property is none of theirs.
+    bool ReadLook(const std::string& Property, const TValue& Value);
+    bool ReadEvent(const std::string& Property, const TValue& Value, TComponent& Root);
 };

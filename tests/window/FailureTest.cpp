@@ -128,8 +128,13 @@ TEST_F(WindowTest, DisplayGoingAwayEndsWithAClearMessage)
     setenv("DISPLAY", display.c_str(), 1);
     Program program(REVEAL_EXE);
     setenv("DISPLAY", ours.c_str(), 1);
-    SleepMs(700);
+    // The program has its window on that server before the server goes.
+    Display* other = XOpenDisplay(display.c_str());
+    ASSERT_NE(other, nullptr) << display;
+    const bool shown = Eventually(Patience, [&] { return WindowOfProcess(program.Pid(), other) != 0; });
+    XCloseDisplay(other);
     int code = -1;
+    ASSERT_TRUE(shown) << "no window on " << display << "; stderr: " << program.Stderr();
     ASSERT_FALSE(program.WaitExit(0, &code)) << "ended early: " << program.Stderr();
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);
