@@ -6,6 +6,7 @@
 #include "pictures/FileGraphic.h"
 #include "pictures/PictureStep.h"
 #include "platform/window/Forms.h"
+#include "platform/window/Signals.h"
 
 #include <cstdio>
 #include <exception>
@@ -123,6 +124,7 @@ bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitm
     const std::string& b = CommandLine.PictureB;
     const std::string* file = &a;
     try {
+        const TEndAtOnceOnSignal loading;
         const TFileGraphic& first = LoadPictureFile(a, Image1.Picture);
         file = &b;
         const TFileGraphic& second = LoadPictureFile(b, Image2.Picture);

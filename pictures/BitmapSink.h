@@ -48,6 +48,9 @@ struct TBitmapSink {
     TPictureScale Rest{0, 0};
     // Why the colour profile was not used, when it could not be; the picture is then sRGB.
     std::string ProfileProblem;
+    // The warning line for damage the decoder went past (the picture is shown as it
+    // decoded); empty when none.
+    std::string Damage;
 
     // Checks the size against the limits and sizes the bitmap (or the row and the
     // reduced bitmap) in Format; false, with Failure set, when the size is refused or

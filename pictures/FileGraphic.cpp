@@ -58,7 +58,9 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string*
     }
     sink.Finish(rest);
     if (Warning != nullptr)
-        *Warning = sink.ProfileProblem.empty() ? std::string() : ProfileWarning;
+        *Warning = !sink.Damage.empty()          ? sink.Damage
+                   : sink.ProfileProblem.empty() ? std::string()
+                                                 : std::string(ProfileWarning);
     OrientBitmap(Target, FInfo.Orientation);
 }
 

@@ -1,5 +1,6 @@
 #include "Heif.h"
 
+#include "HeifGrid.h"
 #include "HeifHevcDecoder.h"
 #include "HeifProfile.h"
 #include "PictureFormats.h"
@@ -45,7 +46,8 @@ TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
     primary.Context.reset(heif_context_alloc());
     if (!primary.Context)
         throw EPictureData("HEIF error: libheif cannot start");
-    heif_context_set_maximum_image_size_limit(primary.Context.get(), SideLimit);
+    // libheif's limit is exclusive: a side of SideLimit is allowed, as the program's is.
+    heif_context_set_maximum_image_size_limit(primary.Context.get(), SideLimit + 1);
     Check(heif_context_read_from_memory_without_copy(primary.Context.get(), Data->data(), Data->size(), nullptr));
     heif_image_handle* handle = nullptr;
     Check(heif_context_get_primary_image_handle(primary.Context.get(), &handle));
@@ -137,6 +139,11 @@ std::uint64_t THeifImage::DecodeNeed(TPictureScale Scale) const
 
 TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
 {
+    const std::size_t tiles = CountHeifTiles(Data->data(), Data->size());
+    if (tiles > MaxHeifTiles)
+        throw EInvalidGraphic(Format("a picture put together from %zu tiles, more than the %zu any picture this "
+                                     "program can show needs",
+                                     tiles, MaxHeifTiles));
     const TPrimary primary = OpenPrimary(Data, FSideLimit);
     const heif_image_handle* handle = primary.Handle.get();
     // The stored size, before rotation: what the decoder will allocate.

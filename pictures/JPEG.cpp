@@ -13,9 +13,15 @@
 
 namespace {
 
-[[noreturn]] void RaiseJPEG(int Code)
+// libjpeg's own words for the failure; its message code for the program's own
+// pictures (Tolerant), and when it said nothing.
+[[noreturn]] void RaiseJPEG(int Code, const TJpegMessages& Messages, bool Tolerant)
 {
-    throw EJPEG(Format("JPEG error #%d", Code));
+    if (Code == JpegEndsEarly)
+        throw EInvalidGraphic(JpegEndsEarlyFault);
+    if (Code == JERR_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    throw EJPEG(Messages.Text[0] != 0 && !Tolerant ? std::string(Messages.Text) : Format("JPEG error #%d", Code));
 }
 
 bool SinkStart(void* Context, int Width, int Height, bool Quantised)
@@ -66,9 +72,11 @@ TJpegReduction ReductionFor(TPictureScale Scale, int Width, int Height)
 TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
 {
     TJpegHeader header;
-    const int code = ReadJpegHeader(Data->data(), Data->size(), &header);
+    TJpegMessages messages;
+    messages.EndsEarlyIsFault = !FTolerant;
+    const int code = ReadJpegHeader(Data->data(), Data->size(), &header, &messages);
     if (code != 0)
-        RaiseJPEG(code);
+        RaiseJPEG(code, messages, FTolerant);
     TPictureInfo info;
     info.Width = header.Width;
     info.Height = header.Height;
@@ -96,6 +104,7 @@ void TJPEGImage::ReadData(const TBytes& Data)
                                  std::uint32_t(block[2]) << 16 | std::uint32_t(block[3]) << 24;
     if (length != block.size() - 4)
         throw EReadError(Format("JPEG picture data says %u bytes but holds %zu", length, block.size() - 4));
+    FTolerant = true;
     LoadFromBytes(std::make_shared<const std::vector<std::uint8_t>>(block.begin() + 4, block.end()));
 }
 
@@ -109,15 +118,18 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     sink.Row = BitmapSinkRow;
     const TJpegReduction reduction = ReductionFor(Scale, Info().Width, Info().Height);
     Sink.Rest = reduction.Rest;
-    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, reduction.Eighths, &sink);
+    TJpegMessages messages;
+    messages.EndsEarlyIsFault = !FTolerant;
+    const int code =
+        DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, reduction.Eighths, &sink, &messages);
     if (code == JpegSinkFailed)
         Sink.Fail("JPEG");
     if (code == JpegTooManyScans)
         throw EJPEG(Format("Progressive JPEG of more than %d scans", MaxJpegScans));
-    if (code == JERR_OUT_OF_MEMORY)
-        throw std::bad_alloc();
     if (code != 0)
-        RaiseJPEG(code);
+        RaiseJPEG(code, messages, FTolerant);
+    if (messages.Warnings > 0 && !FTolerant)
+        Sink.Damage = Format("warning: its data is damaged (%s); shown as far as it decodes", messages.Text);
     return reduction.Rest;
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 // The data source hands libjpeg the in-memory file in blocks of 4,096 bytes, as a
 // file reader would; running out after at least one byte is a warning answered with
-// an end-of-image marker, so a truncated picture still decodes at full size.
+// an end-of-image marker, so a truncated picture still decodes at full size, unless
+// the caller asks for that to be an error.
 constexpr std::size_t BlockSize = 4096;
 
 struct MemorySource {
@@ -23,6 +24,20 @@ struct MemorySource {
 };
 
 const JOCTET FakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf escape;
+    int failure; // one of our own codes, or 0 for libjpeg's msg_code
+    TJpegMessages* messages;
+};
+
+[[noreturn]] void Fail(j_common_ptr cinfo, int Code)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->failure = Code;
+    std::longjmp(err->escape, 1);
+}
 
 void InitSource(j_decompress_ptr cinfo)
 {
@@ -36,6 +51,9 @@ boolean FillInputBuffer(j_decompress_ptr cinfo)
     if (left == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        const TJpegMessages* messages = reinterpret_cast<ErrorManager*>(cinfo->err)->messages;
+        if (messages != nullptr && messages->EndsEarlyIsFault)
+            Fail(reinterpret_cast<j_common_ptr>(cinfo), JpegEndsEarly);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->pub.next_input_byte = FakeEndOfImage;
         src->pub.bytes_in_buffer = 2;
@@ -64,43 +82,41 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
 
 void TermSource(j_decompress_ptr) { }
 
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf escape;
-    int failure; // one of our own codes, or 0 for libjpeg's msg_code
-};
-
 // Each scan of a progressive file makes the decoder go over the whole picture again,
 // so a few kilobytes of scans can cost minutes; libjpeg-turbo leaves the limit to the
 // application. The progress monitor runs as the input is taken in.
-struct ScanLimit {
-    jpeg_progress_mgr pub;
-    ErrorManager* err;
-};
-
 void CheckScans(j_common_ptr cinfo)
 {
-    auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) {
-        limit->err->failure = JpegTooManyScans;
-        std::longjmp(limit->err->escape, 1);
-    }
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans)
+        Fail(cinfo, JpegTooManyScans);
 }
 
 void ErrorExit(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->escape, 1);
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (err->messages != nullptr)
+        err->pub.format_message(cinfo, err->messages->Text);
+    std::longjmp(err->escape, 1);
 }
 
-// Warnings and trace messages are dropped without trace; decoding goes on.
-void EmitMessage(j_common_ptr, int) { }
+// Warnings (level -1) are counted and the first kept in libjpeg's words; trace
+// messages are dropped. Decoding goes on.
+void EmitMessage(j_common_ptr cinfo, int Level)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (Level >= 0 || err->messages == nullptr)
+        return;
+    if (err->messages->Warnings++ == 0)
+        err->pub.format_message(cinfo, err->messages->Text);
+}
 void OutputMessage(j_common_ptr) { }
 
 void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src, const std::uint8_t* data,
-            std::size_t size)
+            std::size_t size, TJpegMessages* messages)
 {
     cinfo->err = jpeg_std_error(&err->pub);
     err->failure = 0;
+    err->messages = messages;
     err->pub.error_exit = ErrorExit;
     err->pub.emit_message = EmitMessage;
     err->pub.output_message = OutputMessage;
@@ -142,14 +158,14 @@ void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen, int ei
 
 } // namespace
 
-int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Header)
+int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Header, TJpegMessages* Messages)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     MemorySource src;
-    Attach(&cinfo, &err, &src, Data, Size);
+    Attach(&cinfo, &err, &src, Data, Size, Messages);
     if (setjmp(err.escape)) {
-        const int code = err.pub.msg_code;
+        const int code = err.failure != 0 ? err.failure : err.pub.msg_code;
         jpeg_destroy_decompress(&cinfo);
         return code;
     }
@@ -161,16 +177,16 @@ int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Head
     return 0;
 }
 
-int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, int Eighths, const TJpegSink* Sink)
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, int Eighths, const TJpegSink* Sink,
+               TJpegMessages* Messages)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     MemorySource src;
-    ScanLimit limit;
-    Attach(&cinfo, &err, &src, Data, Size);
-    limit.pub.progress_monitor = CheckScans;
-    limit.err = &err;
-    cinfo.progress = &limit.pub;
+    jpeg_progress_mgr limit;
+    Attach(&cinfo, &err, &src, Data, Size, Messages);
+    limit.progress_monitor = CheckScans;
+    cinfo.progress = &limit;
     // volatile: it changes between setjmp and a possible longjmp.
     volatile int result = 0;
     if (setjmp(err.escape)) {

@@ -4,6 +4,8 @@
 #include "PictureLimits.h"
 #include "PngDecoder.h"
 
+#include <cstring>
+
 namespace {
 
 [[noreturn]] void RaisePNG(const TPngMessage& Message)
@@ -24,6 +26,22 @@ bool SinkProfile(void* Context, const std::uint8_t* Data, std::size_t Size)
     return CopyProfile(static_cast<TBitmapSink*>(Context), Data, Size);
 }
 
+// libpng refuses a side over its user limit as "Invalid IHDR data": the size is read
+// from the header first, so that such a picture gets the size limit's own message.
+void CheckHeaderSize(const std::vector<std::uint8_t>& Data)
+{
+    if (Data.size() < 24 || std::memcmp(Data.data() + 12, "IHDR", 4) != 0)
+        return;
+    auto side = [&](std::size_t At) {
+        return std::uint32_t(Data[At]) << 24 | std::uint32_t(Data[At + 1]) << 16 | std::uint32_t(Data[At + 2]) << 8 |
+               Data[At + 3];
+    };
+    const std::uint32_t width = side(16), height = side(20);
+    // Sides over 2^31 are libpng's to refuse: no picture size names them.
+    if ((width > MaxPictureSide || height > MaxPictureSide) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
+        CheckPictureSize(int(width), int(height));
+}
+
 } // namespace
 
 std::uint64_t TPngImage::DecodeNeed(TPictureScale Scale) const
@@ -36,6 +54,7 @@ TPictureInfo TPngImage::ReadInfo(const TBytes& Data) const
 {
     if (!IsPngSignature(Data->data(), Data->size()))
         throw EPNG("PNG error: not a PNG file");
+    CheckHeaderSize(*Data);
     TPngHeader header;
     TPngMessage message;
     if (ReadPngHeader(Data->data(), Data->size(), MaxPictureSide, &header, &message) != 0)

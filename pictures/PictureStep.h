@@ -1,6 +1,7 @@
 // Turns a stored or opened picture into a 32-bit bitmap.
 #pragma once
 
+#include "ReadFile.h"
 #include "Scaling.h"
 #include "platform/core/ExtCtrls.h"
 
@@ -9,26 +10,6 @@
 #include <string>
 
 class TFileGraphic;
-struct TPictureFormat;
-
-// The largest picture file read: far above what the largest picture the limits allow
-// takes in any format (50 megapixels of 16-bit RGBA without compression is 400 MB).
-constexpr std::uint64_t MaxPictureFileSize = 1ull << 30;
-
-// A file's bytes and the format its first bytes name.
-struct TPictureFile {
-    TBytes Bytes;
-    const TPictureFormat* Format = nullptr;
-};
-
-// Reads the file at Path: the first SignatureSize bytes decide the format before the
-// rest is read, and a file over Limit is refused, a regular file by its size before
-// any read, a pipe or device once that much has come. Raises EInvalidGraphic saying
-// what is wrong, without the file's name.
-TPictureFile ReadPictureFile(const std::string& Path, std::uint64_t Limit = MaxPictureFileSize);
-
-// "1 GiB", "64 MiB", "1000 bytes".
-std::string DescribeFileSize(std::uint64_t Bytes);
 
 // Decodes Image's picture (any picture read from a file) once into Target, upright and
 // reduced by Scale, and widens it to pf32bit. Raises EConvertError when the picture

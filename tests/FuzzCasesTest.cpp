@@ -19,17 +19,17 @@ struct TExpected {
     std::string says;
 };
 
-const std::string Jpeg = "JPEG error #";
-
 const TExpected Expectations[] = {
     {"form/class-name-too-long", true, "Stored window description is damaged at byte 17: the stream describes a"},
     {"form/cut-in-the-header", true, "damaged at byte 5: a class name needs 6 bytes, 4 are left"},
     {"form/cut-in-the-properties", true, "damaged at byte 117: a property name needs 5 bytes, 3 are left"},
     {"form/unknown-value-kind", true, "damaged at byte 300: an 8-bit integer needs 1 bytes, 0 are left"},
-    {"picture/cut-baseline", true, Jpeg + std::to_string(JERR_SOF_NO_SOS)},
-    {"picture/zero-width-frame", true, Jpeg + std::to_string(JERR_EMPTY_IMAGE)},
+    {"picture/cut-baseline", true, "the file ends early (cut short or damaged)"},
+    {"picture/zero-width-frame", true, "Empty JPEG image (DNL not supported)"},
     {"picture/progressive-on-palette-screen", false, "shown"},
-    {"picture/only-start-marker", true, Jpeg + std::to_string(JERR_NO_IMAGE)},
+    {"picture/only-start-marker", true, "the file ends early (cut short or damaged)"},
+    {"picture/jpeg-ends-early", true, "the file ends early (cut short or damaged)"},
+    {"picture/jpeg-cut-in-its-scan", true, "the file ends early (cut short or damaged)"},
     {"png/palette-reduced-by-7", false, "shown"},
     {"png/interlaced-alpha-cut", true, "PNG error: the file ends before the picture does"},
     {"png/palette-bad-crc", true, "PNG error: gAM[BE]: invalid chunk type"},
@@ -46,6 +46,7 @@ const TExpected Expectations[] = {
     {"heif/decodes-at-another-size", true,
      "HEIF error: the picture decodes at 128 x 128 pixels, its header says 128 x 121"},
     {"heif/dav1d-keeps-40-bytes", true, "HEIF error: Decoder plugin generated an error"},
+    {"heif/grid-of-1089-tiles", true, "a picture put together from 1089 tiles, more than the 1024"},
     {"heif/nclx-of-unknown-primaries", true, "HEIF error: Invalid input: Unknown NCLX color primaries"},
     {"tiff/strip-of-zero-bytes", true, "TIFF error: TIFFFillStrip: Invalid strip byte count 0, strip 1"},
     {"tiff/jpeg-bogus-huffman-table", true, "TIFF error: JPEGLib: Bogus Huffman table definition"},

@@ -14,16 +14,12 @@ std::vector<std::uint8_t> PictureA()
     return ReadFileBytes(RESOURCES_DIR "/PictureA.jpg");
 }
 
-void Decode(const std::vector<std::uint8_t>& bytes, TBitmap& into)
+void Decode(const std::vector<std::uint8_t>& bytes, TBitmap& into, bool Tolerant = false)
 {
     TJPEGImage jpeg;
+    jpeg.SetTolerant(Tolerant);
     jpeg.LoadFromBytes(Shared(bytes));
     into.Assign(&jpeg);
-}
-
-std::string JpegError(int code)
-{
-    return "JPEG error #" + std::to_string(code);
 }
 
 // Offset just past the segment of the first marker FF Code.
@@ -68,26 +64,60 @@ TEST(Jpeg, RedDecodesAsBlueGreenRed)
     }
 }
 
-TEST(Jpeg, FileCutAfterTheScanHeaderDecodesAtFullSize)
+// The program's own pictures are tolerant: one cut after its scan header decodes at
+// full size. A file from anywhere cut anywhere is refused in words.
+TEST(Jpeg, FileCutShortDecodesWhenTolerantAndIsRefusedOtherwise)
 {
     std::vector<std::uint8_t> bytes = PictureA();
     bytes.resize(AfterSegment(bytes, 0xDA));
     TBitmap b;
-    ASSERT_NO_THROW(Decode(bytes, b));
+    ASSERT_NO_THROW(Decode(bytes, b, true));
     EXPECT_EQ(b.Width(), 510);
     EXPECT_EQ(b.Height(), 285);
+    const std::vector<std::uint8_t> whole = PictureA();
+    for (size_t size : {size_t(2), size_t(300), AfterSegment(whole, 0xDA), whole.size() / 2, whole.size() - 2}) {
+        bytes.assign(whole.begin(), whole.begin() + long(size));
+        try {
+            Decode(bytes, b);
+            ADD_FAILURE() << "cut at " << size << " accepted";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), JpegEndsEarlyFault) << "cut at " << size;
+        }
+    }
 }
 
-TEST(Jpeg, UnreadableDataRaisesTheLibraryCode)
+// Damage libjpeg goes past (here a marker in the middle of the scan) is shown with one
+// warning line in libjpeg's words, from a file; silently from the program's own.
+TEST(Jpeg, DamagedDataIsShownWithAWarningInLibjpegsWords)
+{
+    std::vector<std::uint8_t> bytes = PictureA();
+    const size_t middle = (AfterSegment(bytes, 0xDA) + bytes.size()) / 2;
+    bytes[middle] = 0xFF;
+    bytes[middle + 1] = 0xD9;
+    for (bool tolerant : {false, true}) {
+        TJPEGImage jpeg;
+        jpeg.SetTolerant(tolerant);
+        jpeg.LoadFromBytes(Shared(bytes));
+        TBitmap b;
+        std::string warning;
+        jpeg.DecodeInto(b, {}, &warning);
+        EXPECT_EQ(b.Width(), 510);
+        EXPECT_EQ(warning, tolerant ? ""
+                                    : "warning: its data is damaged (Corrupt JPEG data: premature end of data "
+                                      "segment); shown as far as it decodes");
+    }
+}
+
+TEST(Jpeg, UnreadableDataRaisesTheLibrarysOwnWords)
 {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        int code;
+        const char* words;
     } cases[] = {
-        {"empty", {}, JERR_INPUT_EMPTY},
-        {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, JERR_NO_SOI},
-        {"start marker only", {0xFF, 0xD8}, JERR_NO_IMAGE},
+        {"empty", {}, "Empty input file"},
+        {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "Not a JPEG file: starts with 0x47 0x49"},
+        {"no frame", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG datastream contains no image"},
     };
     for (const Case& c : cases) {
         TJPEGImage jpeg;
@@ -95,7 +125,15 @@ TEST(Jpeg, UnreadableDataRaisesTheLibraryCode)
             jpeg.LoadFromBytes(Shared(c.bytes));
             ADD_FAILURE() << c.name;
         } catch (const EJPEG& e) {
-            EXPECT_EQ(e.what(), JpegError(c.code)) << c.name;
+            EXPECT_STREQ(e.what(), c.words) << c.name;
+        }
+        // The program's own pictures say libjpeg's message code.
+        jpeg.SetTolerant(true);
+        try {
+            jpeg.LoadFromBytes(Shared(c.bytes));
+            ADD_FAILURE() << c.name;
+        } catch (const EJPEG& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("JPEG error #", 0), 0u) << c.name << ": " << e.what();
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "pictures/PictureStep.h"
 #include "platform/core/ExtCtrls.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <png.h>
@@ -42,7 +44,7 @@ TEST(PictureFile, DevicesAndOverSizeFilesAreRefusedBeforeTheyAreRead)
     ASSERT_GE(handle, 0);
     ASSERT_EQ(ftruncate(handle, off_t(MaxPictureFileSize) + 1), 0);
     close(handle);
-    EXPECT_EQ(Refusal(sparse), "is larger than 1 GiB, more than any picture this program can show needs");
+    EXPECT_EQ(Refusal(sparse), "is larger than 512 MiB, more than any picture this program can show needs");
     unlink(sparse.c_str());
     EXPECT_EQ(DescribeFileSize(64ull << 20), "64 MiB");
     EXPECT_EQ(DescribeFileSize(1000), "1000 bytes");
@@ -185,4 +187,92 @@ TEST(PictureFile, AReducedPngIsNeverHeldAtFullSize)
     EXPECT_EQ(WithRoom(32u << 20, [&] { return Open(path, {1, 8}) == "decoded"; }), 0);
     EXPECT_EQ(WithRoom(32u << 20, [&] { return Open(path, {}) == "not enough memory to open it"; }), 0);
     unlink(path.c_str());
+}
+
+namespace {
+
+// The peak resident memory of this process, in KiB.
+long PeakKiB()
+{
+    long kib = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kib;
+}
+
+// How much the peak resident memory grows while the file Open names is read, in a
+// child process of its own (so that other tests' memory counts for nothing); -1 when
+// it failed. Open runs in the child, and may start a thread that feeds a pipe.
+long ReadingCostKiB(const std::function<std::string(std::thread*)>& Open)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        std::thread feeder;
+        const std::string path = Open(&feeder);
+        const long before = PeakKiB();
+        long cost = -1;
+        try {
+            if (!ReadPictureFile(path).Bytes->empty())
+                cost = PeakKiB() - before;
+        } catch (...) {
+        }
+        if (feeder.joinable())
+            feeder.join();
+        // The answer in MiB, which fits an exit status.
+        _exit(cost < 0 ? 255 : int(std::min<long>(cost / 1024, 254)));
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return long(WEXITSTATUS(status)) * 1024;
+}
+
+} // namespace
+
+// Reading costs the file's size and one block of 4 MiB at most, from a regular file
+// and from a pipe alike: no second copy, no doubling (which took 384 MiB for these
+// 200 MiB). The writer sends a JPEG start and then zeros from a small buffer.
+TEST(PictureFile, ReadingCostsTheFilesSizeAndNoMore)
+{
+    RegisterPictureClasses();
+    constexpr std::size_t size = 200u << 20;
+    const std::string regular = testing::TempDir() + "large-regular.jpg";
+    {
+        const int handle = open(regular.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(write(handle, "\xFF\xD8\xFF", 3), 3);
+        ASSERT_EQ(ftruncate(handle, off_t(size)), 0);
+        close(handle);
+    }
+    const long fileKiB = long(size / 1024);
+    const long regularCost = ReadingCostKiB([&](std::thread*) { return regular; });
+    EXPECT_GE(regularCost, fileKiB - 2048);
+    EXPECT_LE(regularCost, fileKiB + 8 * 1024);
+    unlink(regular.c_str());
+
+    const long pipeCost = ReadingCostKiB([&](std::thread* Feeder) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return std::string("/no/pipe");
+        *Feeder = std::thread([=] {
+            std::vector<std::uint8_t> chunk(1 << 16, 0);
+            chunk[0] = 0xFF, chunk[1] = 0xD8, chunk[2] = 0xFF;
+            for (std::size_t done = 0; done < size; done += chunk.size()) {
+                if (write(ends[1], chunk.data(), chunk.size()) != ssize_t(chunk.size()))
+                    break;
+                chunk[0] = chunk[1] = chunk[2] = 0;
+            }
+            close(ends[1]);
+        });
+        return "/proc/self/fd/" + std::to_string(ends[0]);
+    });
+    EXPECT_GE(pipeCost, fileKiB - 2048);
+    EXPECT_LE(pipeCost, fileKiB + 4 * 1024 + 8 * 1024);
 }

@@ -116,13 +116,17 @@ TEST(Png, SizeLimitsApplyBeforeAnyPixelMemory)
     // Only the header is written: decoding would fail, so a refusal must come first.
     auto header = [](int w, int h) { return ForgedPngHeader(w, h, PNG_COLOR_TYPE_GRAY); };
     TPngImage png;
-    EXPECT_THROW(png.LoadFromBytes(Shared(header(20000, 10))), EPNG); // libpng's own side limit
-    try {
-        png.LoadFromBytes(Shared(header(10000, 10000)));
-        ADD_FAILURE() << "100 megapixels accepted";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Picture of 10000 x 10000 pixels is over the size limit (16384 pixels a side, 50 "
-                               "megapixels)");
+    // A side over 16384, which libpng's own limit would call "Invalid IHDR data", gets
+    // the size limit's words as well.
+    for (const auto& [w, h] : {std::pair{20000, 10}, std::pair{10000, 10000}}) {
+        try {
+            png.LoadFromBytes(Shared(header(w, h)));
+            ADD_FAILURE() << w << " x " << h << " accepted";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.what(), Format("Picture of %d x %d pixels is over the size limit (16384 pixels a side, 50 "
+                                       "megapixels)",
+                                       w, h));
+        }
     }
 }
 
@@ -382,7 +386,7 @@ TEST(PictureFile, ChoosesTheClassByTheFirstBytesAndRefusesWhatItCannotShow)
         {dir, "is a folder, not a picture file"},
         {write("empty.png", {}), "is empty"},
         {write("text.png", {'h', 'e', 'l', 'l', 'o'}), "not a JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL file"},
-        {write("ff-d8.jpg", {0xFF, 0xD8}), "JPEG error #"},
+        {write("ff-d8.jpg", {0xFF, 0xD8}), "the file ends early (cut short or damaged)"},
         {write("cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}),
          "PNG error: the file ends before the picture does"},
     };

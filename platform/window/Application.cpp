@@ -3,6 +3,7 @@
 #include "platform/window/Forms.h"
 
 #include "platform/window/ErrorBox.h"
+#include "platform/core/BoxText.h"
 #include "platform/core/ExtCtrls.h"
 #include "platform/core/FormReader.h"
 #include "platform/window/FormWindow.h"
@@ -21,7 +22,7 @@ TMouse* Mouse = nullptr;
 
 namespace {
 
-std::uint32_t QuitRequestEvent = 0;
+std::uint32_t TerminateEvent = 0;
 // Wakes the loop for the calls other threads have queued.
 std::uint32_t QueuedCallEvent = 0;
 
@@ -54,8 +55,13 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop program needs a desktop: without one SDL would fall back to drawing
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
+    // A Wayland socket is found through XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
+    // path: without either, libwayland could only print its own complaint on stderr.
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool waylandReachable = (runtime != nullptr && *runtime != 0) || (wayland != nullptr && *wayland == '/');
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandReachable ? "x11,wayland" : "x11");
     InstallXErrorHandlers(Title);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
@@ -63,12 +69,12 @@ void TApplication::Initialize()
     }
     FDisplayOpen = true;
     SetSignalQueue(true);
-    QuitRequestEvent = SDL_RegisterEvents(2);
-    if (QuitRequestEvent == static_cast<std::uint32_t>(-1)) {
+    TerminateEvent = SDL_RegisterEvents(2);
+    if (TerminateEvent == static_cast<std::uint32_t>(-1)) {
         ReportFatal(Format("SDL_RegisterEvents failed: %s", SDL_GetError()));
         return;
     }
-    QueuedCallEvent = QuitRequestEvent + 1;
+    QueuedCallEvent = TerminateEvent + 1;
     ReadScreenDepth();
 }
 
@@ -91,10 +97,12 @@ void TApplication::ReportFatal(const std::string& Message)
 void TApplication::ShowBox(const std::string& Message)
 {
     std::string error;
-    if (ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, Message, &error))
+    // stderr has had the message whole; the box gets it readable.
+    const std::string text = BoxText(Message);
+    if (ShowErrorBox(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", Title, text, &error))
         return;
     // Without the box process the box is shown here, where a signal cannot close it.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), Message.c_str(), nullptr) != 0)
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title.c_str(), text.c_str(), nullptr) != 0)
         std::fprintf(stderr, "%s: the error box could not be shown: %s; %s\n", Title.c_str(), error.c_str(),
                      SDL_GetError());
 }
@@ -116,11 +124,11 @@ void TApplication::ShowException(const std::exception& E)
     FInErrorBox = false;
 }
 
-void TApplication::PostQuit()
+void TApplication::PostTerminate()
 {
     SDL_Event ev;
     SDL_zero(ev);
-    ev.type = QuitRequestEvent;
+    ev.type = TerminateEvent;
     if (SDL_PushEvent(&ev) < 0) {
         // The queue refused it; end the loop directly rather than lose the close.
         FTerminated = true;
@@ -220,7 +228,7 @@ void TApplication::Dispatch()
             // Any event may give a resting timer work: the pointer moved or entered,
             // the window moved or must be drawn again.
             TTimer::WakeAll(SDL_GetTicks64());
-            if (ev.type == QuitRequestEvent)
+            if (ev.type == TerminateEvent)
                 FTerminated = true;
             else if (ev.type == QueuedCallEvent)
                 RunQueued();

@@ -179,7 +179,7 @@ void TForm::Close()
     if (action == TCloseAction::caNone)
         return;
     if (this == Application->MainForm())
-        Application->PostQuit();
+        Application->PostTerminate();
     else if (FWindow)
         SDL_HideWindow(FWindow->Window);
 }

@@ -147,7 +147,8 @@ public:
     bool Terminated() const { return FTerminated; }
     // The first form made, once made; null before and after.
     TForm* MainForm() const { return FMainForm; }
-    void PostQuit();
+    // Ends the event loop once the events before it are taken; OnClose has run.
+    void PostTerminate();
 
     // Runs Proc on the loop's thread at one of its next turns, waking the loop (and its
     // resting timers) for it; callable from any thread. What is still queued when the

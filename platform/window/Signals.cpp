@@ -11,11 +11,14 @@
 #include <csignal>
 #include <mutex>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> Arrived{false};
 std::atomic<bool> Stopping{false};
+// How many TEndAtOnceOnSignal live: the picture files are being read or decoded.
+std::atomic<int> EndingAtOnce{0};
 pthread_t Taker;
 bool Taking = false;
 std::mutex QueueLock;
@@ -31,7 +34,9 @@ sigset_t EndingSignals()
     return set;
 }
 
-void PostQuit()
+// SDL_QUIT, which the event loop takes as a close request: the main window's OnClose
+// and OnDestroy run, as for its close box.
+void PostCloseRequest()
 {
     std::lock_guard<std::mutex> lock(QueueLock);
     if (!QueueUp)
@@ -52,8 +57,12 @@ void* TakeSignals(void*)
         if (Stopping)
             break;
         Arrived = true;
+        // Nothing is on screen and nothing is kept: a read from a silent pipe or a
+        // long decode must not hold the program. _exit ends every thread at once.
+        if (EndingAtOnce > 0)
+            _exit(0);
         CloseErrorBoxes();
-        PostQuit();
+        PostCloseRequest();
     }
     return nullptr;
 }
@@ -94,5 +103,18 @@ void SetSignalQueue(bool Up)
     }
     // A signal that came before the queue was up is posted now.
     if (Up && Arrived)
-        PostQuit();
+        PostCloseRequest();
+}
+
+TEndAtOnceOnSignal::TEndAtOnceOnSignal()
+{
+    ++EndingAtOnce;
+    // One that came before, while the display was opened, ends it here as well.
+    if (Arrived)
+        _exit(0);
+}
+
+TEndAtOnceOnSignal::~TEndAtOnceOnSignal()
+{
+    --EndingAtOnce;
 }

@@ -15,7 +15,7 @@
 //   empty.jpg      no bytes at all
 //   damaged-profile.jpg   picture B with a colour profile that cannot be read
 //   other-size.png a 600 x 400 picture with detail at every pixel
-//   over-size.jpg  a sparse file of 1 GiB and a byte
+//   over-size.jpg  a sparse file of 1 GiB and a byte, over the file size limit
 #include "tests/TestFiles.h"
 
 #include <cstdio>

@@ -1,0 +1,104 @@
+#include "HeifGrid.h"
+
+#include <cstring>
+
+namespace {
+
+// A span of the file, read with bounds checked: any read past the end gives 0 and
+// marks the span exhausted.
+struct TReader {
+    const std::uint8_t* At;
+    std::size_t Left;
+    bool Failed = false;
+
+    std::uint64_t Take(int Bytes)
+    {
+        if (Failed || Left < std::size_t(Bytes)) {
+            Failed = true;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (int i = 0; i < Bytes; ++i)
+            value = value << 8 | At[i];
+        At += Bytes;
+        Left -= std::size_t(Bytes);
+        return value;
+    }
+};
+
+struct TBox {
+    char Type[4] = {};
+    TReader Body{nullptr, 0};
+};
+
+// The next box of Span, its body as a reader of its own; false at the end or when the
+// box does not fit.
+bool NextBox(TReader& Span, TBox* Box)
+{
+    if (Span.Left < 8)
+        return false;
+    const std::uint8_t* start = Span.At;
+    std::uint64_t size = Span.Take(4);
+    std::memcpy(Box->Type, Span.At, 4);
+    Span.Take(4);
+    std::size_t header = 8;
+    if (size == 1) {
+        size = Span.Take(8);
+        header = 16;
+    } else if (size == 0) {
+        size = Span.Left + 8;
+    }
+    if (Span.Failed || size < header || size - header > Span.Left)
+        return false;
+    Box->Body = TReader{start + header, std::size_t(size - header)};
+    Span.At += size - header;
+    Span.Left -= std::size_t(size - header);
+    return true;
+}
+
+bool Is(const TBox& Box, const char* Type)
+{
+    return std::memcmp(Box.Type, Type, 4) == 0;
+}
+
+// The "dimg" references from Primary in an iref box's body.
+std::size_t CountReferences(TReader Body, std::uint64_t Primary)
+{
+    const int idBytes = Body.Take(4) >> 24 == 0 ? 2 : 4; // version, flags
+    std::size_t count = 0;
+    TBox reference;
+    while (NextBox(Body, &reference)) {
+        const std::uint64_t from = reference.Body.Take(idBytes);
+        const std::uint64_t n = reference.Body.Take(2);
+        if (!reference.Body.Failed && Is(reference, "dimg") && from == Primary)
+            count += std::size_t(n);
+    }
+    return count;
+}
+
+} // namespace
+
+std::size_t CountHeifTiles(const std::uint8_t* Data, std::size_t Size)
+{
+    TReader file{Data, Size};
+    TBox box;
+    while (NextBox(file, &box)) {
+        if (!Is(box, "meta"))
+            continue;
+        TReader meta = box.Body;
+        meta.Take(4); // version, flags
+        std::uint64_t primary = 0;
+        TReader iref{nullptr, 0};
+        TBox child;
+        while (NextBox(meta, &child)) {
+            if (Is(child, "pitm")) {
+                const int idBytes = child.Body.Take(4) >> 24 == 0 ? 2 : 4;
+                primary = child.Body.Take(idBytes);
+            } else if (Is(child, "iref")) {
+                iref = child.Body;
+            }
+        }
+        return iref.At != nullptr ? CountReferences(iref, primary) : 0;
+    }
+    return 0;
+}

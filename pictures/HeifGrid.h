@@ -1,0 +1,17 @@
+// How many pictures a HEIF file's primary image is put together from (a grid's tiles,
+// an overlay's layers), read from the container's boxes before libheif is asked for
+// anything: libheif 1.15 accepts up to 20,000 and decodes every one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The most a picture within the size limits needs: 50 megapixels in tiles of 256 x 256
+// (smaller than any camera writes; phones write 48 tiles of 512 x 512) is 763. Each
+// tile costs its decoder's start-up, a few milliseconds: 12,100 tiny ones took 32 s.
+constexpr std::size_t MaxHeifTiles = 1024;
+
+// The number of "dimg" references from the primary item (0 for a picture coded whole),
+// counted in the meta box's iref; 0 too when the boxes cannot be read, which libheif
+// then says in its own words.
+std::size_t CountHeifTiles(const std::uint8_t* Data, std::size_t Size);

@@ -1,0 +1,202 @@
+// Hostile and damaged files, made at test time from small recipes with the Debian
+// tools, each opened as the program opens a picture file: refused with its words, or
+// decoded, with the warning it must give. Each runs in a child process whose address
+// space is limited, so that a fault that should stay bounded cannot hide in a large
+// machine (outside AddressSanitizer, which reserves terabytes of its own).
+#include "TestSupport.h"
+
+#include "pictures/FormatList.h"
+#include "pictures/HeifGrid.h"
+#include "pictures/PictureStep.h"
+#include "platform/core/BoxText.h"
+#include "platform/core/ExtCtrls.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSpaceIsLimitable = false;
+#else
+constexpr bool AddressSpaceIsLimitable = true;
+#endif
+
+// What opening Path as the program does says: "decoded", with ", " and the warning
+// when there is one, or the fault's words.
+std::string Outcome(const std::string& Path)
+{
+    try {
+        TImage image(nullptr);
+        LoadPictureFile(Path, image.Picture);
+        TBitmap bitmap;
+        std::string warning;
+        LoadPicture(image, bitmap, {1, 8}, &warning);
+        return warning.empty() ? "decoded" : "decoded, " + warning;
+    } catch (const std::exception& e) {
+        return DescribePictureFault(e);
+    }
+}
+
+// Outcome in a child whose address space is what it has plus Room; the child writes
+// its answer to a pipe.
+std::string OutcomeWithin(const std::string& Path, rlim_t Room)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        if (AddressSpaceIsLimitable) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + Room;
+            const rlimit limit{room, room};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(3);
+        }
+        const std::string said = Outcome(Path);
+        _exit(write(ends[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 4);
+    }
+    close(ends[1]);
+    std::string said;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child ended with status " + std::to_string(status) + ": " + said;
+    return said;
+}
+
+int Shell(const std::string& Command)
+{
+    return std::system(("set -e; " + Command).c_str());
+}
+
+void WritePng(const std::string& Path, int Width, int Height)
+{
+    TPngLayout layout{Width, Height, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {}};
+    layout.Rows.assign(size_t(Width) * size_t(Height), 128);
+    const std::vector<std::uint8_t> bytes = EncodePng(layout);
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+struct Hostile {
+    const char* name;
+    // Makes the file "f" in the folder it is given.
+    std::function<bool(const std::string&)> make;
+    const char* outcome;
+};
+
+std::ostream& operator<<(std::ostream& os, const Hostile& h)
+{
+    return os << h.name;
+}
+
+const std::string PictureA = RESOURCES_DIR "/PictureA.jpg";
+
+const Hostile Cases[] = {
+    {"JpegCutShort", [](const std::string& D) { return Shell("head -c 15000 " + PictureA + " > " + D + "f") == 0; },
+     "the file ends early (cut short or damaged)"},
+    {"JpegOfTwoBytes", [](const std::string& D) { return Shell("head -c 2 " + PictureA + " > " + D + "f") == 0; },
+     "the file ends early (cut short or damaged)"},
+    {"JpegWithAStrayMarker",
+     [](const std::string& D) {
+         return Shell("cp " + PictureA + " " + D + "f; printf '\\377\\331' | dd of=" + D +
+                      "f bs=1 seek=20000 conv=notrunc status=none") == 0;
+     },
+     "decoded, warning: its data is damaged (Corrupt JPEG data: premature end of data segment); shown as far as it "
+     "decodes"},
+    {"PngPaddedPastTheCap",
+     [](const std::string& D) {
+         WritePng(D + "f", 64, 64);
+         return Shell("truncate -s 600M " + D + "f") == 0;
+     },
+     "is larger than 512 MiB, more than any picture this program can show needs"},
+    {"Png20000Wide", [](const std::string& D) { return WritePng(D + "f", 20000, 1), true; },
+     "Picture of 20000 x 1 pixels is over the size limit (16384 pixels a side, 50 megapixels)"},
+    {"AvifGridOf1089Tiles",
+     [](const std::string& D) {
+         WritePng(D + "flat.png", 2112, 2112);
+         return Shell("avifenc -s 10 --grid 33x33 " + D + "flat.png " + D + "f > /dev/null") == 0;
+     },
+     "a picture put together from 1089 tiles, more than the 1024 any picture this program can show needs"},
+    {"AvifGridOf48Tiles",
+     [](const std::string& D) {
+         WritePng(D + "flat.png", 512, 384);
+         return Shell("avifenc -s 10 --grid 8x6 " + D + "flat.png " + D + "f > /dev/null") == 0;
+     },
+     "decoded"},
+    {"Avif16384Wide",
+     [](const std::string& D) {
+         WritePng(D + "wide.png", 16384, 16);
+         return Shell("avifenc -s 10 " + D + "wide.png " + D + "f > /dev/null") == 0;
+     },
+     "decoded"},
+};
+
+struct HostileFile : ::testing::TestWithParam<Hostile> { };
+
+} // namespace
+
+TEST_P(HostileFile, EndsAsItMust)
+{
+    RegisterPictureClasses();
+    const std::string dir = testing::TempDir() + "hostile-" + GetParam().name + "/";
+    ASSERT_EQ(Shell("rm -rf " + dir + "; mkdir -p " + dir), 0);
+    ASSERT_TRUE(GetParam().make(dir)) << "the recipe failed";
+    // Room for the largest picture within the limits reduced, not for a blow-up.
+    EXPECT_EQ(OutcomeWithin(dir + "f", rlim_t(768) << 20), GetParam().outcome);
+    Shell("rm -rf " + dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileFile, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The count is read from the boxes, whatever libheif would make of them; a file that
+// is no container counts none.
+TEST(HostileFile, TilesAreCountedFromTheContainer)
+{
+    const std::vector<std::uint8_t> nothing(64, 0);
+    EXPECT_EQ(CountHeifTiles(nothing.data(), nothing.size()), 0u);
+    const std::string grid = std::string(FORMAT_FIXTURES) + "/grid.avif";
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(grid);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(CountHeifTiles(bytes.data(), bytes.size()), 4u);
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
+        EXPECT_LE(CountHeifTiles(bytes.data(), cut), 4u);
+}
+
+// The error box's text: invalid UTF-8 shows as U+FFFD, never dropped; a line of 2,900
+// characters keeps its first 40 and last 59 around an ellipsis; short lines and valid
+// characters pass as they are.
+TEST(HostileFile, TheBoxShowsAnyNameReadably)
+{
+    EXPECT_EQ(BoxText("a.jpg: is empty"), "a.jpg: is empty");
+    EXPECT_EQ(BoxText("caf\xC3\xA9.jpg: x\nsecond"), "caf\xC3\xA9.jpg: x\nsecond");
+    EXPECT_EQ(BoxText("a\xFF\xC3.jpg \xE0\x80\xAF \xED\xA0\x80"),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD.jpg \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    const std::string fault = ": cannot be opened: No such file or directory";
+    const std::string path = "/" + std::string(2900, 'd') + "/name.jpg";
+    const std::string shown = BoxText(path + fault);
+    const std::string whole = path + fault;
+    EXPECT_EQ(shown, whole.substr(0, 40) + "\xE2\x80\xA6" + whole.substr(whole.size() - 59));
+    EXPECT_NE(shown.find("/name.jpg" + fault), std::string::npos);
+    EXPECT_EQ(BoxText(std::string(100, 'x')), std::string(100, 'x'));
+}

@@ -1,0 +1,124 @@
+// Hostile input in the real program: a pipe that sends nothing holds it only until a
+// signal comes, which ends it at once with status 0, no box and no line.
+#include "WindowFixture.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether any thread of Pid waits in a kernel function whose name ends in Where
+// (/proc/PID/task/*/wchan: "pipe_read" is "anon_pipe_read" in some kernels).
+bool WaitsIn(pid_t Pid, const std::string& Where)
+{
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "wchan");
+        std::string name;
+        if (std::getline(in, name) && name.size() >= Where.size() &&
+            name.compare(name.size() - Where.size(), Where.size(), Where) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Silence {
+    const char* name;
+    int signal;
+    // Whether a writer opens the pipe (and sends nothing): the program then waits in
+    // read(), else in open().
+    bool opened;
+};
+std::ostream& operator<<(std::ostream& os, const Silence& s)
+{
+    return os << s.name;
+}
+struct SilentPipe : WindowTest, ::testing::WithParamInterface<Silence> { };
+
+} // namespace
+
+TEST_P(SilentPipe, ASignalEndsTheWaitAtOnceWithoutAWord)
+{
+    const std::string fifo = testing::TempDir() + "silent-" + GetParam().name;
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MovePointer(0, 0);
+    Program program(REVEAL_EXE, {PICTURE_A, fifo});
+    int writer = -1;
+    if (GetParam().opened) {
+        // Succeeds once the program has the pipe open for reading.
+        ASSERT_TRUE(Eventually(Patience, [&] {
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        })) << program.Stderr();
+    }
+    const char* where = GetParam().opened ? "pipe_read" : "wait_for_partner";
+    ASSERT_TRUE(Eventually(Patience, [&] { return WaitsIn(program.Pid(), where); }))
+        << "never waited in " << where << "; stderr: " << program.Stderr();
+    kill(program.Pid(), GetParam().signal);
+    int code = -1;
+    EXPECT_TRUE(program.WaitExit(Patience, &code)) << "still waiting";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(program.Stderr(), "");
+    EXPECT_EQ(CountWindowsByName("reveal"), 0);
+    if (writer >= 0)
+        close(writer);
+    unlink(fifo.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SilentPipe,
+                         ::testing::Values(Silence{"NoWriterInterrupt", SIGINT, false},
+                                           Silence{"NoWriterTerminate", SIGTERM, false},
+                                           Silence{"NoWriterHangUp", SIGHUP, false},
+                                           Silence{"NothingSentTerminate", SIGTERM, true},
+                                           Silence{"NothingSentHangUp", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With no display and no runtime folder, the program's own line is the only one: no
+// toolkit's complaint about XDG_RUNTIME_DIR before it.
+TEST_F(WindowTest, NoDisplayAndNoRuntimeFolderSayOneLine)
+{
+    Program program(REVEAL_EXE, {}, [] {
+        unsetenv("DISPLAY");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("WAYLAND_DISPLAY");
+    });
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
+    EXPECT_EQ(code, 1);
+    const std::string err = program.Stderr();
+    EXPECT_EQ(err.rfind("reveal: Cannot open a display", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A missing file whose path is 2,900 characters long: stderr names it whole, and its
+// box fits on the 1920 x 1080 screen, where the whole path would make it 20,000 pixels
+// wide and off the screen's left edge.
+TEST_F(WindowTest, ABoxForALongPathFitsOnTheScreen)
+{
+    MovePointer(0, 0);
+    std::string path;
+    for (int i = 0; i < 29; ++i)
+        path += "/" + std::string(99, 'd');
+    path += "/name.jpg";
+    Program program(REVEAL_EXE, {path, PICTURE_B});
+    const Window box = FindWindowByName("reveal", Patience);
+    ASSERT_NE(box, 0u) << program.Stderr();
+    const std::string want = "reveal: " + path + ": cannot be opened: No such file or directory\n";
+    EXPECT_TRUE(Eventually(Patience, [&] { return program.Stderr() == want; })) << program.Stderr();
+    int x = 0, y = 0;
+    ClientOrigin(box, &x, &y);
+    const Screenshot shot = Capture(box);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + shot.width, 1920);
+    Xdotool("key --window " + std::to_string(box) + " Return");
+    int code = -1;
+    ASSERT_TRUE(program.WaitExit(Patience, &code));
+    EXPECT_EQ(code, 2);
+}
