@@ -24,7 +24,8 @@ const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture)
             Format("The %s format made a %s, not a picture read from a file", file.Format->Name, graphic->ClassName()));
     picture->LoadFromBytes(file.Bytes);
     Picture.SetGraphic(std::move(graphic));
-    return *picture;
+    // The picture now owns it.
+    return static_cast<const TFileGraphic&>(*Picture.Graphic());
 }
 
 std::string DescribePictureFault(const std::exception& E)

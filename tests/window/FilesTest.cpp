@@ -130,11 +130,11 @@ std::vector<std::uint8_t> EveryThirdFlipped(std::vector<std::uint8_t> Bytes)
 }
 std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> CutAt(std::size_t Size)
 {
-    return [=](std::vector<std::uint8_t> b) { return Patched(b, Size, {}); };
+    return [=](const std::vector<std::uint8_t>& b) { return Patched(b, Size, {}); };
 }
 std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> Renamed(const char* Box)
 {
-    return [=](std::vector<std::uint8_t> b) { return Patched(b, Find(b, Box), {'x'}); };
+    return [=](const std::vector<std::uint8_t>& b) { return Patched(b, Find(b, Box), {'x'}); };
 }
 
 std::string OverTheLimit(int Side)
