@@ -297,15 +297,22 @@ TEST_P(WithoutMemory, ZoomShowsTheFittedPicture)
     Run(GetParam().prepare);
     const std::string tail = ": not enough memory for full resolution; zoom shows the fitted picture\n";
     const std::string lineA = "reveal: " + BigA + tail, lineB = "reveal: " + BigB + tail;
-    EXPECT_TRUE(Eventually(Patience, [&] { return program->Stderr() == lineA || program->Stderr() == lineB; }))
-        << program->Stderr();
+    // So little memory also has the pair decode in turn at start, which is said first.
+    auto said = [&] {
+        std::string text = program->Stderr();
+        const std::string turns = "reveal: decoding the pictures one after the other";
+        if (text.rfind(turns, 0) == 0)
+            text.erase(0, text.find('\n') + 1);
+        return text == lineA || text == lineB;
+    };
+    EXPECT_TRUE(Eventually(Patience, said)) << program->Stderr();
     Keys("1");
     int sx = 0, sy = 0;
     std::string difference;
     EXPECT_TRUE(Eventually(Patience, [&] {
         return FindCrop(Capture(w), Fitted(false), Fitted(true), 2, 641, 426, 2, &sx, &sy, &difference);
     })) << difference;
-    EXPECT_EQ(program->Stderr() == lineA || program->Stderr() == lineB, true) << program->Stderr();
+    EXPECT_TRUE(said()) << program->Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(View, WithoutMemory,
