@@ -22,12 +22,6 @@
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool AddressSpaceIsLimitable = false;
-#else
-constexpr bool AddressSpaceIsLimitable = true;
-#endif
-
 // What opening Path as the program does says: "decoded", with ", " and the warning
 // when there is one, or the fault's words.
 std::string Outcome(const std::string& Path)
@@ -54,18 +48,8 @@ std::string OutcomeWithin(const std::string& Path, rlim_t Room)
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        if (AddressSpaceIsLimitable) {
-            long pages = 0;
-            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + Room;
-            const rlimit limit{room, room};
-            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(3);
-        }
+        if (AddressSpaceIsLimitable && !LimitAddressSpace(Room))
+            _exit(3);
         const std::string said = Outcome(Path);
         _exit(write(ends[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 4);
     }

@@ -87,14 +87,6 @@ TEST(PictureFile, PipesAreReadUpToTheLimit)
 
 namespace {
 
-// AddressSanitizer reserves terabytes of address space for itself and has an allocator
-// of its own: a limit on the address space cannot stand for too little memory there.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool AddressSpaceIsLimitable = false;
-#else
-constexpr bool AddressSpaceIsLimitable = true;
-#endif
-
 // Runs Body in a child process whose address space is limited to what it has plus
 // Room bytes; Body's answer, or 3 when no limit could be set.
 int WithRoom(rlim_t Room, const std::function<bool()>& Body)
@@ -103,15 +95,7 @@ int WithRoom(rlim_t Room, const std::function<bool()>& Body)
     if (child < 0)
         return -1;
     if (child == 0) {
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + Room;
-        const rlimit limit{room, room};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        if (!LimitAddressSpace(Room))
             _exit(3);
         _exit(Body() ? 0 : 1);
     }
@@ -241,6 +225,8 @@ long ReadingCostKiB(const std::function<std::string(std::thread*)>& Open)
 // 200 MiB). The writer sends a JPEG start and then zeros from a small buffer.
 TEST(PictureFile, ReadingCostsTheFilesSizeAndNoMore)
 {
+    if (!AddressSpaceIsLimitable)
+        GTEST_SKIP() << "AddressSanitizer's allocator adds to every block";
     RegisterPictureClasses();
     constexpr std::size_t size = 200u << 20;
     const std::string regular = testing::TempDir() + "large-regular.jpg";

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "pictures/ColourProfile.h"
 #include "pictures/FormatList.h"
 #include "pictures/PictureFormats.h"
@@ -68,4 +71,17 @@ int LargestDifference(const TBitmap& A, const TBitmap& B)
                 largest = std::max(largest, std::abs(a[k] - b[k]));
     }
     return largest;
+}
+
+bool LimitAddressSpace(unsigned long long Room)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(Room);
+    const rlimit limit{room, room};
+    return pages != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
 }

@@ -108,3 +108,16 @@ template <class TGraphicClass> std::unique_ptr<TBitmap> DecodeFileAt(const std::
     graphic.DecodeInto(*bitmap, Scale);
     return bitmap;
 }
+
+// AddressSanitizer reserves terabytes of address space for itself and has an allocator
+// of its own that adds to every block: a limit on the address space cannot stand for
+// too little memory there, nor a count of resident memory for what the code holds.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSpaceIsLimitable = false;
+#else
+constexpr bool AddressSpaceIsLimitable = true;
+#endif
+
+// In a child process: limits its address space to what it has now plus Room bytes.
+// False when the limit cannot be set.
+bool LimitAddressSpace(unsigned long long Room);
