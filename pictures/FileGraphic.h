@@ -28,6 +28,8 @@ struct TPictureInfo {
     // Whether the rows are stored in passes (an interlaced PNG), so that each row is
     // visited more than once.
     bool Interlaced = false;
+    // How many layers the picture is put together from (a layered JPEG XL file).
+    int Layers = 1;
 };
 
 class TFileGraphic : public TGraphic {

@@ -5,6 +5,7 @@
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -24,7 +25,9 @@ void Check(JxlDecoderStatus Status, const char* What)
 struct TJxlDecoder {
     JxlDecoder* Handle = nullptr;
     void* Runner = nullptr;
-    TJxlDecoder(const TBytes& Data, int Events, bool Threads)
+    // Coalescing, libjxl puts the layers of a frame together and reports only the
+    // frames that are shown; without, it reports every layer.
+    TJxlDecoder(const TBytes& Data, int Events, bool Threads, bool Coalescing = true)
     {
         Handle = JxlDecoderCreate(nullptr);
         if (Handle == nullptr)
@@ -38,6 +41,7 @@ struct TJxlDecoder {
         // Turned upright by the shared step, after the reduction, on fewer pixels.
         Check(JxlDecoderSetKeepOrientation(Handle, JXL_TRUE), "orientation setting refused");
         Check(JxlDecoderSetUnpremultiplyAlpha(Handle, JXL_TRUE), "alpha setting refused");
+        Check(JxlDecoderSetCoalescing(Handle, Coalescing ? JXL_TRUE : JXL_FALSE), "coalescing setting refused");
         Check(JxlDecoderSubscribeEvents(Handle, Events), "events refused");
         Check(JxlDecoderSetInput(Handle, Data->data(), Data->size()), "input refused");
     }
@@ -121,6 +125,37 @@ void PassOnRows(TBitmapSink& Sink, const std::vector<std::uint8_t>& Pixels, int 
         SwapRedBlue(Sink.RowAddress(y), Pixels.data() + rowBytes * size_t(y), size_t(Width));
 }
 
+// The layers that the first shown frame is put together from, counted from their
+// headers before any of them is decoded (libjxl skips a layer's pixels when they are
+// not asked for): a frame shown for a while, or the last one, ends them. libjxl 0.7
+// puts each layer on a canvas of the whole picture, so each costs about as much as a
+// picture of the larger of the two sizes. Raises when there are more than a picture
+// needs, or when together they cost more than the largest picture within the limits.
+int CountFirstFrameLayers(TJxlDecoder& Decoder, const JxlBasicInfo& Basic)
+{
+    const std::uint64_t canvas = std::uint64_t(Basic.xsize) * Basic.ysize;
+    std::uint64_t work = 0;
+    int layers = 0;
+    for (bool shown = false; !shown && layers <= MaxJxlLayers;) {
+        if (Decoder.Next() != JXL_DEC_FRAME)
+            RaiseJxl("the file holds no picture");
+        JxlFrameHeader header;
+        Check(JxlDecoderGetFrameHeader(Decoder.Handle, &header), "a frame header cannot be read");
+        ++layers;
+        work += std::max(canvas, std::uint64_t(header.layer_info.xsize) * header.layer_info.ysize);
+        shown = header.duration > 0 || header.is_last;
+    }
+    if (layers > MaxJxlLayers)
+        throw EInvalidGraphic(
+            Format("a picture put together from more than %d layers, more than any picture this program can show needs",
+                   MaxJxlLayers));
+    if (work > std::uint64_t(MaxPicturePixels))
+        throw EInvalidGraphic(Format("a picture put together from %d layers over %u x %u pixels, more work than any "
+                                     "picture this program can show needs",
+                                     layers, Basic.xsize, Basic.ysize));
+    return layers;
+}
+
 void StartSink(TBitmapSink& Sink, int Width, int Height)
 {
     if (!Sink.Start(Width, Height, pf32bit))
@@ -131,23 +166,30 @@ void StartSink(TBitmapSink& Sink, int Width, int Height)
 
 std::uint64_t TJxlImage::DecodeNeed(TPictureScale Scale) const
 {
-    return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 15 + TFileGraphic::DecodeNeed(Scale);
+    // Putting layers together, libjxl 0.7 holds a canvas of floats and the layers it
+    // keeps for reference besides: 24 bytes a pixel for 2 layers, 35 for 4 or more.
+    const std::uint64_t perPixel = Info().Layers > 1 ? 36 : 15;
+    return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * perPixel + TFileGraphic::DecodeNeed(Scale);
 }
 
 TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
 {
     if (!IsJxlSignature(Data->data(), Data->size()))
         RaiseJxl("not a JPEG XL file");
-    TJxlDecoder decoder(Data, JXL_DEC_BASIC_INFO, false);
+    TJxlDecoder decoder(Data, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME, false, false);
     if (decoder.Next() != JXL_DEC_BASIC_INFO)
         RaiseJxl("the file holds no picture");
     JxlBasicInfo basic;
     Check(JxlDecoderGetBasicInfo(decoder.Handle, &basic), "the basic info cannot be read");
+    // Refused before the layers: they are counted only for a picture within the limits.
+    CheckPictureSize(int(std::min<std::uint32_t>(basic.xsize, 1u << 30)),
+                     int(std::min<std::uint32_t>(basic.ysize, 1u << 30)));
     TPictureInfo info;
     info.Width = int(basic.xsize);
     info.Height = int(basic.ysize);
     info.Orientation = basic.orientation >= 1 && basic.orientation <= 8 ? int(basic.orientation) : 1;
     info.Components = basic.num_color_channels == 1 ? 1 : 3;
+    info.Layers = CountFirstFrameLayers(decoder, basic);
     return info;
 }
 

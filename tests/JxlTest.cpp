@@ -4,72 +4,15 @@
 
 #include "pictures/Jxl.h"
 
+#include "JxlFiles.h"
+
 #include <jxl/decode.h>
-#include <jxl/encode.h>
 
 namespace {
 
 struct TOpenJxl : TJxlImage {
     using TJxlImage::Decode;
 };
-
-struct TJxlFile {
-    int Width = 1, Height = 1, Channels = 3;
-    bool Lossless = true;
-    int Orientation = 1;
-    JxlPrimaries Primaries = JXL_PRIMARIES_SRGB;
-    std::vector<std::vector<std::uint8_t>> Frames; // more than one: an animation
-};
-
-std::vector<std::uint8_t> EncodeJxl(const TJxlFile& F)
-{
-    JxlEncoder* enc = JxlEncoderCreate(nullptr);
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = unsigned(F.Width), info.ysize = unsigned(F.Height);
-    info.bits_per_sample = 8;
-    info.num_color_channels = F.Channels >= 3 ? 3 : 1;
-    info.alpha_bits = F.Channels == 4 ? 8 : 0;
-    info.num_extra_channels = F.Channels == 4 ? 1 : 0;
-    info.orientation = JxlOrientation(F.Orientation);
-    info.uses_original_profile = F.Lossless;
-    info.have_animation = F.Frames.size() > 1;
-    info.animation.tps_numerator = 10, info.animation.tps_denominator = 1;
-    EXPECT_EQ(JxlEncoderSetBasicInfo(enc, &info), JXL_ENC_SUCCESS);
-    JxlColorEncoding colour;
-    JxlColorEncodingSetToSRGB(&colour, F.Channels < 3);
-    colour.primaries = F.Primaries;
-    EXPECT_EQ(JxlEncoderSetColorEncoding(enc, &colour), JXL_ENC_SUCCESS);
-    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
-    if (F.Lossless) {
-        EXPECT_EQ(JxlEncoderSetFrameLossless(settings, JXL_TRUE), JXL_ENC_SUCCESS);
-    }
-    const JxlPixelFormat format{unsigned(F.Channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    for (const std::vector<std::uint8_t>& frame : F.Frames) {
-        JxlFrameHeader header;
-        JxlEncoderInitFrameHeader(&header);
-        header.duration = 1;
-        EXPECT_EQ(JxlEncoderSetFrameHeader(settings, &header), JXL_ENC_SUCCESS);
-        EXPECT_EQ(JxlEncoderAddImageFrame(settings, &format, frame.data(), frame.size()), JXL_ENC_SUCCESS);
-    }
-    JxlEncoderCloseInput(enc);
-    std::vector<std::uint8_t> out(4096);
-    size_t used = 0;
-    for (;;) {
-        std::uint8_t* next = out.data() + used;
-        size_t avail = out.size() - used;
-        const JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &avail);
-        used = size_t(next - out.data());
-        if (status != JXL_ENC_NEED_MORE_OUTPUT) {
-            EXPECT_EQ(status, JXL_ENC_SUCCESS);
-            break;
-        }
-        out.resize(out.size() * 2);
-    }
-    out.resize(used);
-    JxlEncoderDestroy(enc);
-    return out;
-}
 
 // libjxl's own decode to RGB, turned upright by libjxl, laid over the grey when there
 // is alpha; blue, green, red.
@@ -178,6 +121,60 @@ TEST(Jxl, AnimationShowsItsFirstFrame)
     const std::vector<std::uint8_t> file = EncodeJxl({8, 6, 3, true, 1, JXL_PRIMARIES_SRGB, {first, second}});
     EXPECT_EQ(Bgr(*Decoded(file)), LibraryBgr(file, 3));
     EXPECT_EQ(Bgr(*Decoded(file))[0], first[2]);
+}
+
+namespace {
+
+// Whether LoadFromBytes, which reads the header and counts the layers, takes the file;
+// else the words it was refused with.
+std::string Header(const std::vector<std::uint8_t>& Bytes)
+{
+    try {
+        TJxlImage().LoadFromBytes(Shared(Bytes));
+        return "taken";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> Frames(int Count, int Width, int Height)
+{
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int i = 0; i < Count; ++i)
+        frames.push_back(Pattern(Width, Height, 3, i));
+    return frames;
+}
+
+} // namespace
+
+// Layers of no duration make one still: shown as libjxl puts them together (each
+// whole layer replaces the one before), whole or placed in a corner.
+TEST(Jxl, LayersShowAsLibjxlPutsThemTogether)
+{
+    TJxlFile whole{8, 6, 3, true, 1, JXL_PRIMARIES_SRGB, Frames(3, 8, 6), 0};
+    const std::vector<std::uint8_t> file = EncodeJxl(whole);
+    EXPECT_EQ(Bgr(*Decoded(file)), LibraryBgr(file, 3));
+    EXPECT_EQ(Bgr(*Decoded(file))[0], whole.Frames[2][2]) << "the last layer is on top";
+    const std::vector<std::uint8_t> corner = EncodeJxl({8, 6, 3, true, 1, JXL_PRIMARIES_SRGB, Frames(3, 4, 4), 0, 4});
+    EXPECT_EQ(Bgr(*Decoded(corner)), LibraryBgr(corner, 3));
+}
+
+// The first shown frame's layers are counted from their headers, before any is
+// decoded: at most 16, and the layers times the picture's pixels at most 50 megapixels,
+// since libjxl puts each on a canvas of the whole picture. An animation's later frames
+// are never counted.
+TEST(Jxl, LayersOfTheFirstFrameAreBounded)
+{
+    const auto still = [](int Layers, int Width, int Height) {
+        return EncodeJxl({Width, Height, 3, true, 1, JXL_PRIMARIES_SRGB, Frames(Layers, 8, 8), 0, 8});
+    };
+    EXPECT_EQ(Header(still(16, 8, 8)), "taken");
+    EXPECT_EQ(Header(still(17, 8, 8)),
+              "a picture put together from more than 16 layers, more than any picture this program can show needs");
+    EXPECT_EQ(Header(still(2, 5000, 5000)), "taken");
+    EXPECT_EQ(Header(still(2, 5000, 5001)), "a picture put together from 2 layers over 5000 x 5001 pixels, more work "
+                                            "than any picture this program can show needs");
+    EXPECT_EQ(Header(EncodeJxl({8, 8, 3, true, 1, JXL_PRIMARIES_SRGB, Frames(40, 8, 8)})), "taken");
 }
 
 // Each of the eight orientations: the size turned and the pixels as libjxl turns them.
