@@ -1,5 +1,6 @@
 #include "Tiff.h"
 
+#include "JPEG.h"
 #include "PictureFormats.h"
 #include "PictureLimits.h"
 
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -16,47 +20,80 @@ namespace {
 // The name the file is opened under, which libtiff puts in its messages.
 constexpr const char* TiffName = "TIFF";
 
-// What libtiff said while a file was open: the last error, the one that made it stop,
-// is the one reported.
+// What libtiff said while a file was open, in order: the first error is what went
+// wrong first, the ones after it what followed from it. Warnings are not kept: libtiff
+// goes on past them.
 struct TTiffMessages {
-    std::string Error;
-    std::string Warning;
+    std::vector<std::string> Errors;
 };
 
-// Messages that libtiff sends to its global handlers instead of the file's own.
+// Messages that libtiff sends to its global handler instead of the file's own (those
+// it gives no file for): each thread has the file it is reading, as the two pictures
+// decode on two threads at once.
 thread_local TTiffMessages* CurrentMessages = nullptr;
 
-void Collect(std::string* Into, const char* Module, const char* Text, va_list Arguments)
+void Collect(TTiffMessages* Into, const char* Module, const char* Text, va_list Arguments)
 {
+    // A damaged file can give an error a row; the first few say what is wrong.
+    if (Into == nullptr || Into->Errors.size() >= 8)
+        return;
     char buffer[300];
     std::vsnprintf(buffer, sizeof buffer, Text, Arguments);
     // The module is left out when it is only the name the file was opened under.
     const bool module = Module != nullptr && *Module != '\0' && std::strcmp(Module, TiffName) != 0;
-    *Into = module ? std::string(Module) + ": " + buffer : buffer;
+    Into->Errors.push_back(module ? std::string(Module) + ": " + buffer : buffer);
 }
 
 int OnError(TIFF*, void* Messages, const char* Module, const char* Text, va_list Arguments)
 {
-    Collect(&static_cast<TTiffMessages*>(Messages)->Error, Module, Text, Arguments);
+    Collect(static_cast<TTiffMessages*>(Messages), Module, Text, Arguments);
     return 1;
 }
 
-int OnWarning(TIFF*, void* Messages, const char* Module, const char* Text, va_list Arguments)
+int OnWarning(TIFF*, void*, const char*, const char*, va_list)
 {
-    Collect(&static_cast<TTiffMessages*>(Messages)->Warning, Module, Text, Arguments);
     return 1;
 }
 
 void OnGlobalError(const char* Module, const char* Text, va_list Arguments)
 {
-    if (CurrentMessages != nullptr)
-        Collect(&CurrentMessages->Error, Module, Text, Arguments);
+    Collect(CurrentMessages, Module, Text, Arguments);
 }
 
-void OnGlobalWarning(const char* Module, const char* Text, va_list Arguments)
+void OnGlobalWarning(const char*, const char*, va_list) { }
+
+// The thread's messages go to Messages while this lives, on every path out.
+struct TCurrentMessages {
+    explicit TCurrentMessages(TTiffMessages* Messages) { CurrentMessages = Messages; }
+    ~TCurrentMessages() { CurrentMessages = nullptr; }
+    TCurrentMessages(const TCurrentMessages&) = delete;
+    TCurrentMessages& operator=(const TCurrentMessages&) = delete;
+};
+
+bool Says(const std::string& Message, const char* Words)
 {
-    if (CurrentMessages != nullptr)
-        Collect(&CurrentMessages->Warning, Module, Text, Arguments);
+    return strcasestr(Message.c_str(), Words) != nullptr;
+}
+
+// libtiff reads only from the file's bytes in memory: a read that fails ran past
+// their end.
+bool ReadPastTheEnd(const TTiffMessages& Messages)
+{
+    for (const std::string& m : Messages.Errors)
+        if (Says(m, "read error") || Says(m, "can not read") || Says(m, "cannot read") || Says(m, "io error"))
+            return true;
+    return false;
+}
+
+// The bytes of an allocation libtiff refused for the limit it was given; 0 when none.
+unsigned long long RefusedAllocation(const TTiffMessages& Messages)
+{
+    unsigned long long bytes = 0;
+    for (const std::string& m : Messages.Errors)
+        if (Says(m, "limit defined in open options") &&
+            std::sscanf(std::strstr(m.c_str(), "allocation of"), "allocation of %llu", &bytes) == 1)
+            return bytes;
+    return 0;
 }
 
 // The file's bytes as libtiff reads them: read-only, never mapped.
@@ -109,9 +146,10 @@ int MapProc(thandle_t, void**, toff_t*)
 
 void UnmapProc(thandle_t, void*, toff_t) { }
 
-// One strip's encoded or decoded data may take at most this; far above any strip a
-// camera or editor writes, far below what a forged strip size would ask for.
-constexpr tmsize_t MaxTiffAllocation = 256 * 1024 * 1024;
+// The most one allocation of libtiff's may take: a strip or tile holding the whole of
+// the largest picture within the limits in four samples of 16 bits (400 MB). A forged
+// strip size, tile size or sample count asks for more, and libtiff refuses it.
+constexpr tmsize_t MaxTiffAllocation = tmsize_t(MaxPicturePixels) * 4 * 2;
 
 // An open file: the bytes, libtiff's handle and what libtiff has said.
 class TTiffFile {
@@ -125,39 +163,52 @@ public:
             return true;
         }();
         (void)quiet;
-        CurrentMessages = &FMessages;
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         if (options == nullptr)
-            throw EPictureData("TIFF error: libtiff cannot start");
+            throw std::bad_alloc();
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxTiffAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &FMessages);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &FMessages);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, nullptr);
         FTiff = TIFFClientOpenExt(TiffName, "rm", &FFile, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                   UnmapProc, options);
         TIFFOpenOptionsFree(options);
         if (FTiff == nullptr)
-            Raise("cannot be opened");
+            Raise("its first directory (the list of its tags) is missing or damaged");
     }
     ~TTiffFile()
     {
         if (FTiff != nullptr)
             TIFFClose(FTiff);
-        CurrentMessages = nullptr;
     }
     TTiffFile(const TTiffFile&) = delete;
     TTiffFile& operator=(const TTiffFile&) = delete;
 
     TIFF* Handle() const { return FTiff; }
 
-    // libtiff's own words, or Otherwise when it said nothing.
-    [[noreturn]] void Raise(const char* Otherwise) const
+    // What went wrong, in words: a read past the end of the bytes is a file cut short
+    // (or an offset damaged), an allocation over the limit is said with its size, and
+    // anything else is What, with libtiff's first error.
+    [[noreturn]] void Raise(const char* What) const
     {
-        throw EPictureData("TIFF error: " + (FMessages.Error.empty() ? std::string(Otherwise) : FMessages.Error));
+        if (ReadPastTheEnd(FMessages))
+            throw EInvalidGraphic(JpegEndsEarlyFault);
+        if (const unsigned long long bytes = RefusedAllocation(FMessages))
+            throw EInvalidGraphic(Format("libtiff would take %llu MB at once for it, more than any picture this "
+                                         "program can show needs",
+                                         bytes / 1000000));
+        for (const std::string& m : FMessages.Errors)
+            if (Says(m, "no space for") || Says(m, "out of memory"))
+                throw std::bad_alloc();
+        if (FMessages.Errors.empty())
+            throw EPictureData(Format("TIFF error: %s", What));
+        throw EPictureData(Format("TIFF error: %s (%s)", What, FMessages.Errors.front().c_str()));
     }
 
 private:
     TMemoryFile FFile;
     TTiffMessages FMessages;
+    // Constructed after FMessages and destroyed before it, whatever the constructor does.
+    TCurrentMessages FCurrent{&FMessages};
     TIFF* FTiff = nullptr;
 };
 
@@ -199,6 +250,25 @@ int ReadPhotometric(TIFF* Tiff)
     }
 }
 
+// Refuses, from the tags, a compression this libtiff cannot decode and a strip or tile
+// larger than libtiff may take at once, before any pixel is read.
+void CheckStorage(TIFF* Tiff)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression)) {
+        const TIFFCodec* codec = TIFFFindCODEC(compression);
+        throw EPictureData(
+            Format("TIFF error: compression scheme %d (%s) is not read; save it with another compression", compression,
+                   codec != nullptr ? codec->name : "unknown"));
+    }
+    const bool tiled = TIFFIsTiled(Tiff) != 0;
+    const std::uint64_t block = tiled ? TIFFTileSize64(Tiff) : TIFFStripSize64(Tiff);
+    if (block > std::uint64_t(MaxTiffAllocation))
+        throw EInvalidGraphic(Format("a TIFF %s of %llu MB, more than any picture this program can show needs",
+                                     tiled ? "tile" : "strip", static_cast<unsigned long long>(block / 1000000)));
+}
+
 } // namespace
 
 bool IsTiffSignature(const std::uint8_t* Data, std::size_t Size)
@@ -222,6 +292,7 @@ TPictureInfo TTiffImage::ReadInfo(const TBytes& Data) const
     CheckPictureSize(side(width), side(height));
     if (width == 0 || height == 0)
         throw EPictureData(Format("TIFF error: the picture is %u x %u pixels", width, height));
+    CheckStorage(tiff);
     TPictureInfo info;
     info.Width = int(width);
     info.Height = int(height);
@@ -336,7 +407,7 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         reader.Image.row_offset = top;
         reader.Image.col_offset = 0;
         if (!TIFFRGBAImageGet(&reader.Image, raster.data(), std::uint32_t(width), std::uint32_t(rows)))
-            file.Raise("the picture's data cannot be read");
+            file.Raise("its picture data is damaged");
         for (int y = 0; y < rows; ++y)
             CopyRow(raster.data() + std::size_t(y) * std::size_t(width), Sink.RowAddress(top + y), width, step, alpha,
                     alpha && premultiplied);

@@ -200,3 +200,98 @@ std::vector<std::uint8_t> WithTiffTag(const std::vector<std::uint8_t>& File, int
 {
     return Patched(File, TiffEntryValue(File, Tag), {std::uint8_t(Value), std::uint8_t(Value >> 8)});
 }
+
+namespace {
+
+// Each strip's bytes as DirectoryFirstTiff stores them.
+std::vector<std::vector<std::uint8_t>> TiffStrips(const TTiffLayout& L)
+{
+    std::vector<std::vector<std::uint8_t>> strips;
+    const std::size_t rowBytes = std::size_t(L.Width) * std::size_t(L.Samples) * std::size_t(L.Bits) / 8;
+    for (int top = 0; top < L.Height; top += L.RowsPerStrip) {
+        if (L.Forged) {
+            strips.push_back({0});
+            continue;
+        }
+        std::vector<std::uint8_t> raw(rowBytes * std::size_t(std::min(L.RowsPerStrip, L.Height - top)));
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            raw[i] = std::uint8_t(i * 7 + std::size_t(top) * 3);
+        if (!L.Deflate) {
+            strips.push_back(raw);
+            continue;
+        }
+        uLongf size = compressBound(uLong(raw.size()));
+        std::vector<std::uint8_t> packed(size);
+        compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+        packed.resize(size);
+        strips.push_back(packed);
+    }
+    return strips;
+}
+
+void Put(std::vector<std::uint8_t>& To, std::uint32_t Value, int Bytes)
+{
+    for (int i = 0; i < Bytes; ++i)
+        To.push_back(std::uint8_t(Value >> (8 * i)));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> DirectoryFirstTiff(const TTiffLayout& L)
+{
+    const std::vector<std::vector<std::uint8_t>> strips =
+        L.TileSide > 0 ? std::vector<std::vector<std::uint8_t>>{{0}} : TiffStrips(L);
+    const std::uint32_t n = std::uint32_t(strips.size()), extra = std::uint32_t(L.Samples - 3);
+    const bool tiled = L.TileSide > 0;
+    const std::uint32_t entries = 10 + (extra > 0 ? 1 : 0) + (tiled ? 1 : 0);
+    // After the directory: the sample sizes, the extra samples' kinds, the strips'
+    // offsets and byte counts, then the strips.
+    const std::uint32_t bitsAt = 8 + 2 + entries * 12 + 4, extraAt = bitsAt + 2 * std::uint32_t(L.Samples);
+    const std::uint32_t offsetsAt = extraAt + 2 * extra, countsAt = offsetsAt + 4 * n, dataAt = countsAt + 4 * n;
+    std::vector<std::uint32_t> offsets, counts;
+    for (std::uint32_t i = 0, at = dataAt; i < n; at += std::uint32_t(strips[i].size()), ++i) {
+        offsets.push_back(at);
+        counts.push_back(L.ClaimedBytes != 0 ? L.ClaimedBytes : std::uint32_t(strips[i].size()));
+    }
+    std::vector<std::uint8_t> f{'I', 'I', 42, 0};
+    Put(f, 8, 4);
+    Put(f, entries, 2);
+    const auto entry = [&](int Tag, int Type, std::uint32_t Count, std::uint32_t Value) {
+        Put(f, std::uint32_t(Tag), 2), Put(f, std::uint32_t(Type), 2), Put(f, Count, 4), Put(f, Value, 4);
+    };
+    const auto values = [&](std::uint32_t At, const std::vector<std::uint32_t>& V) { return n == 1 ? V[0] : At; };
+    entry(256, 4, 1, std::uint32_t(L.Width));
+    entry(257, 4, 1, std::uint32_t(L.Height));
+    entry(258, 3, std::uint32_t(L.Samples), bitsAt);
+    entry(259, 3, 1, L.Deflate ? 8 : 1);
+    entry(262, 3, 1, 2);
+    if (!tiled)
+        entry(273, 4, n, values(offsetsAt, offsets));
+    entry(277, 3, 1, std::uint32_t(L.Samples));
+    if (!tiled) {
+        entry(278, 4, 1, std::uint32_t(L.RowsPerStrip));
+        entry(279, 4, n, values(countsAt, counts));
+    }
+    entry(284, 3, 1, 1);
+    if (tiled) {
+        entry(322, 4, 1, std::uint32_t(L.TileSide));
+        entry(323, 4, 1, std::uint32_t(L.TileSide));
+        entry(324, 4, 1, offsets[0]);
+        entry(325, 4, 1, counts[0]);
+    }
+    // Up to two SHORTs fit in the entry itself.
+    if (extra > 0)
+        entry(338, 3, extra, extra <= 2 ? 0 : extraAt);
+    Put(f, 0, 4);
+    for (int i = 0; i < L.Samples; ++i)
+        Put(f, std::uint32_t(L.Bits), 2);
+    for (std::uint32_t i = 0; i < extra; ++i)
+        Put(f, 0, 2);
+    for (std::uint32_t v : offsets)
+        Put(f, v, 4);
+    for (std::uint32_t v : counts)
+        Put(f, v, 4);
+    for (const std::vector<std::uint8_t>& s : strips)
+        f.insert(f.end(), s.begin(), s.end());
+    return f;
+}

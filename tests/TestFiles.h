@@ -72,3 +72,17 @@ std::vector<std::uint8_t> WithHeifSize(std::vector<std::uint8_t> File, std::uint
 std::size_t TiffEntryValue(const std::vector<std::uint8_t>& File, int Tag);
 // The TIFF file with the first page's entry for Tag set to Value (a SHORT).
 std::vector<std::uint8_t> WithTiffTag(const std::vector<std::uint8_t>& File, int Tag, std::uint16_t Value);
+
+// A little-endian RGB TIFF file (with Samples - 3 extra samples) whose directory comes
+// first and its strips after it, so that a cut falls in the picture's data; each strip
+// holds RowsPerStrip rows of a pattern, uncompressed or deflated. ClaimedBytes, when
+// not 0, is what each strip's byte count says instead of its size. Forged, each strip
+// (or the one tile of TileSide x TileSide) holds a single byte: only the tags count.
+struct TTiffLayout {
+    int Width = 64, Height = 48, Samples = 3, Bits = 8, RowsPerStrip = 8;
+    bool Deflate = false;
+    std::uint32_t ClaimedBytes = 0;
+    bool Forged = false;
+    int TileSide = 0;
+};
+std::vector<std::uint8_t> DirectoryFirstTiff(const TTiffLayout& Layout);

@@ -134,15 +134,31 @@ std::string Refusal(const std::vector<std::uint8_t>& Bytes)
 
 } // namespace
 
+// Each fault in words: a cut anywhere (in the header, before or in the directory, in
+// the picture's data, or strips that claim more bytes than the file has) as any
+// format's cut file; a damaged directory or picture data with libtiff's first error; a
+// compression libtiff cannot decode and a strip or tile larger than any picture within
+// the limits needs, from the tags, before any pixel is read.
 TEST(Tiff, EachFaultEndsInItsMessage)
 {
     const std::vector<std::uint8_t> good = ReadFileBytes(Dir + "rgb-lzw.tif");
     ASSERT_EQ(good.at(0), 'I');
     const auto width = [&](std::uint16_t w, std::uint16_t h) { return WithTag(WithTag(good, 256, w), 257, h); };
+    const std::vector<std::uint8_t> first = DirectoryFirstTiff({});
+    ASSERT_EQ(Refusal(first), "");
+    TTiffLayout deflated;
+    deflated.Deflate = true, deflated.RowsPerStrip = 48, deflated.ClaimedBytes = 100000000;
+    TTiffLayout manySamples;
+    manySamples.Width = 8000, manySamples.Height = 6000, manySamples.Samples = 16, manySamples.Bits = 16;
+    manySamples.RowsPerStrip = 6000, manySamples.Forged = true, manySamples.Deflate = true;
+    TTiffLayout hugeTile;
+    hugeTile.TileSide = 65536, hugeTile.Forged = true;
+    const std::string cut = "the file ends early (cut short or damaged)";
+    const std::string directory = "TIFF error: its first directory (the list of its tags) is missing or damaged";
     struct Fault {
         const char* name;
         std::string refusal;
-        std::string message;
+        std::string message; // the refusal, or its beginning when it ends in "("
     };
     const Fault faults[] = {
         {"empty",
@@ -154,12 +170,23 @@ TEST(Tiff, EachFaultEndsInItsMessage)
                  return std::string(e.what());
              }
          }(),
-         "TIFF error: "},
-        {"cut in the header", Refusal(Patched(good, 6, {})), "TIFF error: "},
-        {"cut before its directory", Refusal(Patched(good, good.size() / 3, {})), "TIFF error: "},
+         cut},
+        {"cut in the header", Refusal(Patched(good, 6, {})), cut},
+        {"cut before its directory", Refusal(Patched(good, good.size() / 3, {})), cut},
+        {"cut in its directory", Refusal(Patched(good, TiffEntryValue(good, 258), {})), cut},
+        {"cut in the picture's data", Refusal(Patched(first, first.size() / 2, {})), cut},
+        {"cut in the last row", Refusal(Patched(first, first.size() - 1, {})), cut},
+        {"strips claiming more than the file", Refusal(DirectoryFirstTiff(deflated)), cut},
+        {"no directory", Refusal(Patched(good, 4, {0, 0, 0, 0})), directory},
+        {"damaged directory", Refusal(Patched(good, TiffEntryValue(good, 256) - 8, {0xFF, 0xFF})), directory + " ("},
         {"damaged picture data", Refusal(Patched(good, 8, std::vector<std::uint8_t>(good.size() / 3, 0xFF))),
-         "TIFF error: "},
-        {"unknown compression", Refusal(WithTag(good, 259, 12345)), "TIFF error: "},
+         "TIFF error: its picture data is damaged ("},
+        {"unknown compression", Refusal(WithTag(good, 259, 12345)),
+         "TIFF error: compression scheme 12345 (unknown) is not read; save it with another compression"},
+        {"a strip of 1536 MB", Refusal(DirectoryFirstTiff(manySamples)),
+         "a TIFF strip of 1536 MB, more than any picture this program can show needs"},
+        {"a tile of 12884 MB", Refusal(DirectoryFirstTiff(hugeTile)),
+         "a TIFF tile of 12884 MB, more than any picture this program can show needs"},
         {"sides over the limit", Refusal(width(20000, 32)),
          "Picture of 20000 x 32 pixels is over the size limit (16384 pixels a side, 50 megapixels)"},
         {"pixels over the limit", Refusal(width(9000, 9000)),
@@ -170,7 +197,10 @@ TEST(Tiff, EachFaultEndsInItsMessage)
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(f.refusal.rfind(f.message, 0), 0u) << f.refusal;
+        if (f.message.back() == '(')
+            EXPECT_EQ(f.refusal.rfind(f.message, 0), 0u) << f.refusal;
+        else
+            EXPECT_EQ(f.refusal, f.message);
     }
 }
 
