@@ -3,6 +3,7 @@
 // decoded, with the warning it must give. Each runs in a child process whose address
 // space is limited, so that a fault that should stay bounded cannot hide in a large
 // machine (outside AddressSanitizer, which reserves terabytes of its own).
+#include "JxlFiles.h"
 #include "TestSupport.h"
 
 #include "pictures/FormatList.h"
@@ -94,6 +95,43 @@ std::ostream& operator<<(std::ostream& os, const Hostile& h)
 
 const std::string PictureA = RESOURCES_DIR "/PictureA.jpg";
 
+// A JPEG XL still of Layers flat layers of no duration, each LayerSide x LayerSide (the
+// whole picture when 0), over Width x Height.
+bool WriteLayers(const std::string& Path, int Layers, int Width, int Height, int LayerSide)
+{
+    const int side = LayerSide > 0 ? LayerSide : Width;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int i = 0; i < Layers; ++i)
+        frames.emplace_back(std::size_t(side) * std::size_t(LayerSide > 0 ? side : Height) * 3, Byte(i * 37));
+    return WriteBytes(Path, EncodeJxl({Width, Height, 3, true, 1, JXL_PRIMARIES_SRGB, frames, 0, LayerSide}));
+}
+
+// A TIFF file whose directory comes first, cut to Keep of its bytes (all when 0).
+bool WriteTiff(const std::string& Path, const TTiffLayout& Layout, std::size_t Keep = 0)
+{
+    std::vector<std::uint8_t> bytes = DirectoryFirstTiff(Layout);
+    if (Keep > 0)
+        bytes.resize(Keep);
+    return WriteBytes(Path, bytes);
+}
+
+TTiffLayout StripsClaimingMore()
+{
+    TTiffLayout l;
+    l.Width = 2000, l.Height = 2000, l.RowsPerStrip = 2000, l.Deflate = true, l.ClaimedBytes = 400000000;
+    return l;
+}
+
+TTiffLayout StripOf1536Mb()
+{
+    TTiffLayout l;
+    l.Width = 8000, l.Height = 6000, l.Samples = 16, l.Bits = 16, l.RowsPerStrip = 6000, l.Deflate = true;
+    l.Forged = true;
+    return l;
+}
+
+const std::string TiffCut = "the file ends early (cut short or damaged)";
+
 const Hostile Cases[] = {
     {"JpegCutShort", [](const std::string& D) { return Shell("head -c 15000 " + PictureA + " > " + D + "f") == 0; },
      "the file ends early (cut short or damaged)"},
@@ -106,6 +144,27 @@ const Hostile Cases[] = {
      },
      "decoded, warning: its data is damaged (Corrupt JPEG data: premature end of data segment); shown as far as it "
      "decodes"},
+    {"JxlOf100LayersOfNoDuration", [](const std::string& D) { return WriteLayers(D + "f", 100, 64, 64, 0); },
+     "a picture put together from more than 16 layers, more than any picture this program can show needs"},
+    {"JxlOf2LayersOver7000x7000", [](const std::string& D) { return WriteLayers(D + "f", 2, 7000, 7000, 8); },
+     "a picture put together from 2 layers over 7000 x 7000 pixels, more work than any picture this program can show "
+     "needs"},
+    {"JxlOf16LayersOver128x128", [](const std::string& D) { return WriteLayers(D + "f", 16, 128, 128, 0); }, "decoded"},
+    {"TiffCutInItsHeader",
+     [](const std::string& D) {
+         return Shell("convert " + PictureA + " " + D + "a.tif; head -c 6 " + D + "a.tif > " + D + "f") == 0;
+     },
+     TiffCut.c_str()},
+    {"TiffCutBeforeItsDirectory",
+     [](const std::string& D) {
+         return Shell("convert " + PictureA + " " + D + "a.tif; head -c 100000 " + D + "a.tif > " + D + "f") == 0;
+     },
+     TiffCut.c_str()},
+    {"TiffCutInItsStrips", [](const std::string& D) { return WriteTiff(D + "f", {}, 5000); }, TiffCut.c_str()},
+    {"TiffStripsClaimingMoreThanTheFile", [](const std::string& D) { return WriteTiff(D + "f", StripsClaimingMore()); },
+     TiffCut.c_str()},
+    {"TiffAskingFor1536MbAtOnce", [](const std::string& D) { return WriteTiff(D + "f", StripOf1536Mb()); },
+     "a TIFF strip of 1536 MB, more than any picture this program can show needs"},
     {"PngPaddedPastTheCap",
      [](const std::string& D) {
          WritePng(D + "f", 64, 64);
