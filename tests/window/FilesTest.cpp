@@ -227,11 +227,13 @@ INSTANTIATE_TEST_SUITE_P(
                   Made(Formats + "/pa.avif", "huge.avif", [](auto b) { return WithHeifSize(b, 9000, 9000); }),
                   TAs::Both, OverTheLimit(9000), R::NoDecoder},
         TFaultRow{"CutTiff", Made(Formats + "/pa.tif", "cut.tif", CutAt(6)), TAs::Both,
-                  "cannot be decoded (TIFF error: Cannot read TIFF header)", R::Libtiff},
-        TFaultRow{
-            "DamagedTiff", Made(Formats + "/pa.tif", "damaged.tif", [](auto b) { return WithTiffTag(b, 259, 12345); }),
-            TAs::Both, "cannot be decoded (TIFF error: Compression scheme 12345 strip decoding is not implemented)",
-            R::Libtiff},
+                  "the file ends early (cut short or damaged)", R::Libtiff},
+        TFaultRow{"DamagedTiff",
+                  Made(Formats + "/pa.tif", "damaged.tif", [](auto b) { return WithTiffTag(b, 259, 12345); }),
+                  TAs::Both,
+                  "cannot be decoded (TIFF error: compression scheme 12345 (unknown) is not read; save it with another "
+                  "compression)",
+                  R::Libtiff},
         TFaultRow{"HugeTiff",
                   Made(Formats + "/pa.tif", "huge.tif",
                        [](auto b) { return WithTiffTag(WithTiffTag(b, 256, 9000), 257, 9000); }),
