@@ -58,6 +58,9 @@ TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
 std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle)
 {
     const std::size_t size = heif_image_handle_get_raw_color_profile_size(Handle);
+    // One over the size cap is not copied: the sink says why it is not used.
+    if (size > MaxProfileBytes)
+        return {};
     if (size > 0) {
         std::vector<std::uint8_t> icc(size);
         Check(heif_image_handle_get_raw_color_profile(Handle, icc.data()));
@@ -167,6 +170,7 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const heif_image_handle* handle = primary.Handle.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     Sink.Profile = ColourProfile(handle);
+    Sink.ProfileProblem = ProfileSizeProblem(heif_image_handle_get_raw_color_profile_size(handle));
     const std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     if (!options)
