@@ -147,21 +147,28 @@ std::unique_ptr<TColourConversion> TColourConversion::Create(const std::vector<s
         return nullptr;
     // Without its floating-point tables, Little CMS reads the integer ones (A2Bx), which
     // every profile that has the former must carry too.
-    for (const cmsTagSignature tag : {cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigDToB3Tag})
-        if (cmsIsTag(profiles.From, tag) && !cmsWriteTag(profiles.From, tag, nullptr))
+    bool setAside = false;
+    for (const cmsTagSignature tag : {cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigDToB3Tag}) {
+        if (!cmsIsTag(profiles.From, tag))
+            continue;
+        if (!cmsWriteTag(profiles.From, tag, nullptr))
             return failed("Little CMS cannot set its floating-point tables aside");
+        setAside = true;
+    }
+    const char* const cannot = setAside ? "Little CMS cannot convert from it without its floating-point tables"
+                                        : "Little CMS cannot convert from it";
     profiles.To = cmsCreate_sRGBProfileTHR(context);
     if (profiles.To == nullptr)
         return failed("Little CMS cannot make an sRGB profile");
     if (Grey) {
         if (!conversion->BuildGreyTable(profiles.From, profiles.To))
-            return failed("Little CMS cannot convert from it");
+            return failed(cannot);
         return conversion;
     }
     conversion->FTransform =
         cmsCreateTransformTHR(context, profiles.From, PixelType(Format), profiles.To, PixelType(Format), Intent, Flags);
     if (conversion->FTransform == nullptr)
-        return failed("Little CMS cannot convert from it");
+        return failed(cannot);
     return conversion;
 }
 

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <lcms2.h>
 #include <png.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +25,9 @@
 namespace {
 
 // What opening Path as the program does says: "decoded", with ", " and the warning
-// when there is one, or the fault's words.
-std::string Outcome(const std::string& Path)
+// when there is one, or the fault's words; with Pixel, "; pixel (R, G, B)" after it,
+// the top left pixel as shown.
+std::string Outcome(const std::string& Path, bool Pixel)
 {
     try {
         TImage image(nullptr);
@@ -32,7 +35,13 @@ std::string Outcome(const std::string& Path)
         TBitmap bitmap;
         std::string warning;
         LoadPicture(image, bitmap, {1, 8}, &warning);
-        return warning.empty() ? "decoded" : "decoded, " + warning;
+        std::string said = warning.empty() ? "decoded" : "decoded, " + warning;
+        if (Pixel) {
+            const Byte* p = bitmap.ScanLine(0);
+            said +=
+                "; pixel (" + std::to_string(p[2]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[0]) + ")";
+        }
+        return said;
     } catch (const std::exception& e) {
         return DescribePictureFault(e);
     }
@@ -40,7 +49,7 @@ std::string Outcome(const std::string& Path)
 
 // Outcome in a child whose address space is what it has plus Room; the child writes
 // its answer to a pipe.
-std::string OutcomeWithin(const std::string& Path, rlim_t Room)
+std::string OutcomeWithin(const std::string& Path, bool Pixel, rlim_t Room)
 {
     int ends[2];
     if (pipe(ends) != 0)
@@ -50,7 +59,7 @@ std::string OutcomeWithin(const std::string& Path, rlim_t Room)
         close(ends[0]);
         if (AddressSpaceIsLimitable && !LimitAddressSpace(Room))
             _exit(3);
-        const std::string said = Outcome(Path);
+        const std::string said = Outcome(Path, Pixel);
         _exit(write(ends[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 4);
     }
     close(ends[1]);
@@ -80,11 +89,129 @@ void WritePng(const std::string& Path, int Width, int Height)
     std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
+// --- colour profiles, written by Little CMS ---------------------------------------------
+
+// Profile's bytes as Little CMS writes them; Profile is closed.
+std::vector<std::uint8_t> Saved(cmsHPROFILE Profile)
+{
+    std::vector<std::uint8_t> bytes;
+    cmsUInt32Number size = 0;
+    if (Profile != nullptr && cmsSaveProfileToMem(Profile, nullptr, &size)) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(Profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (Profile != nullptr)
+        cmsCloseProfile(Profile);
+    return bytes;
+}
+
+std::vector<std::uint8_t> GammaProfile(bool Grey)
+{
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const std::vector<std::uint8_t> bytes =
+        Saved(Grey ? cmsCreateGrayProfile(cmsD50_xyY(), gamma) : cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
+// A CMYK output profile of a few points and no tables: its colour space is all that
+// is read.
+std::vector<std::uint8_t> CmykProfile()
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsWriteTag(profile, cmsSigMediaBlackPointTag, cmsD50_XYZ());
+    cmsWriteTag(profile, cmsSigLuminanceTag, cmsD50_XYZ());
+    return Saved(profile);
+}
+
+// An RGB profile of version 2 whose A2B0 table is a lut16 of Grid points a side
+// (Grid cubed x 3 entries of 2 bytes).
+std::vector<std::uint8_t> LutProfile(int Grid)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(Grid), 3, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+    cmsPipelineFree(lut);
+    return Saved(profile);
+}
+
+// An RGB profile of version 4 whose only tables are floating-point ones (D2B0, D2B1):
+// from RGB through 15 channels and back, which takes Little CMS 19 s to build a
+// conversion from, out of 0.8 MB.
+std::vector<std::uint8_t> FifteenChannelProfile()
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigXYZData);
+    cmsUInt32Number grid[15];
+    std::fill(std::begin(grid), std::end(grid), 2);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLutFloatGranular(nullptr, grid, 3, 15, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLutFloatGranular(nullptr, grid, 15, 3, nullptr));
+    cmsWriteTag(profile, cmsSigDToB0Tag, lut);
+    cmsWriteTag(profile, cmsSigDToB1Tag, lut);
+    cmsPipelineFree(lut);
+    return Saved(profile);
+}
+
+// A flat 64 x 48 JPEG (4:4:4, quality 95) of (200, 60, 30), or of 60 in grey (one
+// component), carrying Icc.
+bool WriteJpegWith(const std::string& Path, int Components, const std::vector<std::uint8_t>& Icc)
+{
+    const std::uint8_t rgb[3] = {200, 60, 30};
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 64 * 48; ++i)
+        pixels.insert(pixels.end(), Components == 1 ? rgb + 1 : rgb, Components == 1 ? rgb + 2 : rgb + 3);
+    auto fullChroma = [](jpeg_compress_struct& cinfo) {
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    };
+    return !Icc.empty() && WriteBytes(Path, EncodeJpegPixels(64, 48, Components, pixels, 95, fullChroma, {}, Icc));
+}
+
+// A flat RGB PNG of (200, 60, 30), 64 x 48, with an iCCP chunk of Compressed.
+bool WritePngWithIccp(const std::string& Path, const std::vector<std::uint8_t>& Compressed)
+{
+    TPngLayout layout{64, 48, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
+    for (int i = 0; i < 64 * 48; ++i)
+        layout.Rows.insert(layout.Rows.end(), {200, 60, 30});
+    return !Compressed.empty() && WriteBytes(Path, WithIccpChunk(EncodePng(layout), Compressed));
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t Count)
+{
+    std::mt19937 rng(22);
+    std::vector<std::uint8_t> bytes(Count);
+    for (std::uint8_t& b : bytes)
+        b = std::uint8_t(rng());
+    return bytes;
+}
+
+std::string Unused(const std::string& Why)
+{
+    return "decoded, warning: its colour profile cannot be used (" + Why + "); shown as sRGB";
+}
+
 struct Hostile {
     const char* name;
     // Makes the file "f" in the folder it is given.
     std::function<bool(const std::string&)> make;
-    const char* outcome;
+    std::string outcome;
+    // The outcome ends in the top left pixel's colour as shown.
+    bool pixel = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Hostile& h)
@@ -132,6 +259,46 @@ const Hostile Cases[] = {
          return Shell("avifenc -s 10 " + D + "wide.png " + D + "f > /dev/null") == 0;
      },
      "decoded"},
+    // Colour profiles: the picture is shown as sRGB, with the warning, when its profile
+    // does not fit its pixels or is over a limit; the colours stay as stored.
+    {"GreyProfileOnAnRgbJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 3, GammaProfile(true)); },
+     Unused("it is for grey pixels, the picture's are colour") + "; pixel (199, 60, 29)", true},
+    {"RgbProfileOnAGreyJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 1, GammaProfile(false)); },
+     Unused("it is for RGB pixels, the picture's are grey") + "; pixel (60, 60, 60)", true},
+    {"GreyProfileOnAGreyJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 1, GammaProfile(true)); },
+     "decoded; pixel (57, 57, 57)", true},
+    {"CmykProfileOnAnRgbJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 3, CmykProfile()); },
+     Unused("it is for CMYK pixels") + "; pixel (199, 60, 29)", true},
+    {"LabProfileOnAnRgbJpeg",
+     [](const std::string& D) { return WriteJpegWith(D + "f", 3, Saved(cmsCreateLab4Profile(nullptr))); },
+     Unused("it is for Lab pixels")},
+    {"ProfileOver4MiB", [](const std::string& D) { return WriteJpegWith(D + "f", 3, LutProfile(95)); },
+     Unused("it is of 5144472 bytes, over the 4 MiB a profile may have")},
+    {"LutOf255PointsDeclaredOn2",
+     [](const std::string& D) {
+         std::vector<std::uint8_t> icc = LutProfile(2);
+         const std::size_t lut = Find(icc, "mft2");
+         return lut < icc.size() && WriteJpegWith(D + "f", 3, Patched(icc, lut + 10, {255}));
+     },
+     Unused("Little CMS would need more than the 64 MiB allowed for it")},
+    {"FloatingPointTablesOf15Channels",
+     [](const std::string& D) { return WriteJpegWith(D + "f", 3, FifteenChannelProfile()); },
+     Unused("Little CMS cannot convert from it without its floating-point tables")},
+    // A PNG's iCCP chunk that libpng sets aside gives the same warning, in libpng's words.
+    {"PngIccpOfRandomBytes", [](const std::string& D) { return WritePngWithIccp(D + "f", RandomBytes(600)); },
+     Unused("iCCP: incorrect header check")},
+    {"PngIccpCut",
+     [](const std::string& D) {
+         std::vector<std::uint8_t> z = Deflated(GammaProfile(false));
+         z.resize(z.size() / 2);
+         return WritePngWithIccp(D + "f", z);
+     },
+     Unused("iCCP: unexpected zlib return code")},
+    {"PngIccpOfCmyk", [](const std::string& D) { return WritePngWithIccp(D + "f", Deflated(CmykProfile())); },
+     Unused("iCCP: profile 'icc': 'CMYK': invalid ICC profile color space")},
+    {"PngIccpOfLab",
+     [](const std::string& D) { return WritePngWithIccp(D + "f", Deflated(Saved(cmsCreateLab4Profile(nullptr)))); },
+     Unused("iCCP: profile 'icc': 'Lab ': invalid ICC profile color space")},
 };
 
 struct HostileFile : ::testing::TestWithParam<Hostile> { };
@@ -145,7 +312,7 @@ TEST_P(HostileFile, EndsAsItMust)
     ASSERT_EQ(Shell("rm -rf " + dir + "; mkdir -p " + dir), 0);
     ASSERT_TRUE(GetParam().make(dir)) << "the recipe failed";
     // Room for the largest picture within the limits reduced, not for a blow-up.
-    EXPECT_EQ(OutcomeWithin(dir + "f", rlim_t(768) << 20), GetParam().outcome);
+    EXPECT_EQ(OutcomeWithin(dir + "f", GetParam().pixel, rlim_t(768) << 20), GetParam().outcome);
     Shell("rm -rf " + dir);
 }
 
