@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -80,7 +81,11 @@ TPairFailure DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBi
     };
     std::thread second;
     if (!InTurn)
-        second = std::thread(decodeB);
+        second = std::thread([&] {
+            // Named, so that top -H and the tests can tell it from the others.
+            pthread_setname_np(pthread_self(), "decode B");
+            decodeB();
+        });
     try {
         LoadPicture(Image1, BaseBitmap, Scale, &warningA);
         // Its file's bytes are no longer needed: not kept while B decodes.

@@ -34,20 +34,26 @@ struct TTap {
     std::vector<int> Weights;
 };
 
-std::vector<TTap> Taps(int stored, int out, TPictureScale scale)
+std::vector<TTap> Taps(int stored, int from, int count, TPictureScale scale)
 {
     const long long n = scale.Numerator, d = scale.Denominator, end = stored * n;
-    std::vector<TTap> taps(static_cast<size_t>(out));
-    for (int i = 0; i < out; ++i) {
-        const long long from = i * d, to = (i + 1) * d < end ? (i + 1) * d : end;
-        TTap& tap = taps[size_t(i)];
-        tap.First = static_cast<int>(from / n);
-        for (long long s = tap.First; s * n < to; ++s) {
-            const long long lo = s * n > from ? s * n : from, hi = (s + 1) * n < to ? (s + 1) * n : to;
+    std::vector<TTap> taps(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const long long i = from + k;
+        const long long lo0 = i * d, hi0 = (i + 1) * d < end ? (i + 1) * d : end;
+        TTap& tap = taps[size_t(k)];
+        tap.First = static_cast<int>(lo0 / n);
+        for (long long s = tap.First; s * n < hi0; ++s) {
+            const long long lo = s * n > lo0 ? s * n : lo0, hi = (s + 1) * n < hi0 ? (s + 1) * n : hi0;
             tap.Weights.push_back(static_cast<int>(hi - lo));
         }
     }
     return taps;
+}
+
+std::vector<TTap> Taps(int stored, int out, TPictureScale scale)
+{
+    return Taps(stored, 0, out, scale);
 }
 
 } // namespace
@@ -56,14 +62,15 @@ namespace {
 
 // Enlarging: output pixel i's centre, (i + 1/2) x D / N - 1/2 in source pixels, between
 // two source pixels weighted by nearness (bilinear), in units of 1 / (2 x N); the
-// edges repeat the outermost pixels.
-std::vector<TTap> BilinearTaps(int stored, int out, TPictureScale scale)
+// edges repeat the outermost pixels. Only outputs From .. From + Count - 1 are made.
+std::vector<TTap> BilinearTaps(int stored, int from, int count, TPictureScale scale)
 {
     const long long n = scale.Numerator, d = scale.Denominator;
-    std::vector<TTap> taps(static_cast<size_t>(out));
-    for (int i = 0; i < out; ++i) {
-        const long long at = (2LL * i + 1) * d - n;
-        TTap& tap = taps[size_t(i)];
+    std::vector<TTap> taps(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const long long i = from + k;
+        const long long at = (2 * i + 1) * d - n;
+        TTap& tap = taps[size_t(k)];
         if (at <= 0 || at / (2 * n) >= stored - 1) {
             tap.First = at <= 0 ? 0 : stored - 1;
             tap.Weights = {1};
@@ -76,10 +83,13 @@ std::vector<TTap> BilinearTaps(int stored, int out, TPictureScale scale)
     return taps;
 }
 
-// Each axis on its own: the box filter to reduce, bilinear to enlarge.
-std::vector<TTap> AxisTaps(int stored, int out, TPictureScale scale)
+// Each axis on its own: the box filter to reduce, bilinear to enlarge; only the outputs
+// From .. From + Count - 1, so that a frame cut from a picture scaled up many times
+// costs the frame, not the whole enlargement.
+std::vector<TTap> AxisTaps(int stored, int from, int count, TPictureScale scale)
 {
-    return scale.Numerator > scale.Denominator ? BilinearTaps(stored, out, scale) : Taps(stored, out, scale);
+    return scale.Numerator > scale.Denominator ? BilinearTaps(stored, from, count, scale)
+                                               : Taps(stored, from, count, scale);
 }
 
 // Target's pixels from Source's: output (x, y) is the weighted mean over the source
@@ -174,13 +184,9 @@ void ScaleToCover(TBitmap& Bitmap, const TCoverPlan& Plan)
     if (Plan.SourceWidth != w || Plan.SourceHeight != h)
         throw EInvalidGraphicOperation(
             Format("A plan for %d x %d cannot scale a bitmap of %d x %d", Plan.SourceWidth, Plan.SourceHeight, w, h));
-    std::vector<TTap> across = AxisTaps(w, Plan.ScaledWidth, Plan.Across);
-    std::vector<TTap> down = AxisTaps(h, Plan.ScaledHeight, Plan.Down);
     // Only the columns and rows inside the frame are made.
-    across.erase(across.begin() + Plan.CropX + Plan.FrameWidth, across.end());
-    across.erase(across.begin(), across.begin() + Plan.CropX);
-    down.erase(down.begin() + Plan.CropY + Plan.FrameHeight, down.end());
-    down.erase(down.begin(), down.begin() + Plan.CropY);
+    const std::vector<TTap> across = AxisTaps(w, Plan.CropX, Plan.FrameWidth, Plan.Across);
+    const std::vector<TTap> down = AxisTaps(h, Plan.CropY, Plan.FrameHeight, Plan.Down);
     TBitmap scaled;
     Resample(Bitmap, scaled, across, down);
     Bitmap.Assign(nullptr);

@@ -8,6 +8,7 @@
 #include "pictures/FormatList.h"
 #include "pictures/HeifGrid.h"
 #include "pictures/PictureStep.h"
+#include "pictures/Scaling.h"
 #include "platform/core/BoxText.h"
 #include "platform/core/ExtCtrls.h"
 
@@ -47,9 +48,9 @@ std::string Outcome(const std::string& Path, bool Pixel)
     }
 }
 
-// Outcome in a child whose address space is what it has plus Room; the child writes
-// its answer to a pipe.
-std::string OutcomeWithin(const std::string& Path, bool Pixel, rlim_t Room)
+// What Work says, run in a child whose address space is what it has plus Room; the
+// child writes its answer to a pipe.
+std::string SaidWithin(const std::function<std::string()>& Work, rlim_t Room)
 {
     int ends[2];
     if (pipe(ends) != 0)
@@ -59,7 +60,7 @@ std::string OutcomeWithin(const std::string& Path, bool Pixel, rlim_t Room)
         close(ends[0]);
         if (AddressSpaceIsLimitable && !LimitAddressSpace(Room))
             _exit(3);
-        const std::string said = Outcome(Path, Pixel);
+        const std::string said = Work();
         _exit(write(ends[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 4);
     }
     close(ends[1]);
@@ -74,6 +75,11 @@ std::string OutcomeWithin(const std::string& Path, bool Pixel, rlim_t Room)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "child ended with status " + std::to_string(status) + ": " + said;
     return said;
+}
+
+std::string OutcomeWithin(const std::string& Path, bool Pixel, rlim_t Room)
+{
+    return SaidWithin([&] { return Outcome(Path, Pixel); }, Room);
 }
 
 int Shell(const std::string& Command)
@@ -350,4 +356,29 @@ TEST(HostileFile, TheBoxShowsAnyNameReadably)
     EXPECT_EQ(shown, whole.substr(0, 40) + "\xE2\x80\xA6" + whole.substr(whole.size() - 59));
     EXPECT_NE(shown.find("/name.jpg" + fault), std::string::npos);
     EXPECT_EQ(BoxText(std::string(100, 'x')), std::string(100, 'x'));
+}
+
+// A picture of 1 x 16384 covering a frame of 16384 x 1 is scaled by 16384 to 16384 x
+// 268,435,456 in principle; only the frame's row of it may be made. Every pixel of that
+// row is the mean of the picture's two middle pixels, and the other way round the same.
+TEST(HostileFile, CoveringAnExtremeShapeCostsTheFrame)
+{
+    const auto cover = [](int Width, int Height) {
+        TBitmap b;
+        b.SetPixelFormat(pf32bit);
+        b.SetSize(Width, Height);
+        for (int i = 0; i < Width * Height; ++i) {
+            Byte* p = b.ScanLine(Height == 1 ? 0 : i) + (Height == 1 ? i * 4 : 0);
+            p[0] = Byte(i < 8192 ? 10 : 50), p[1] = Byte(i & 255), p[2] = 200, p[3] = 0;
+        }
+        ScaleToCover(b, PlanCover(Width, Height, Height, Width));
+        for (int i = 0; i < Width * Height; ++i) {
+            const Byte* p = b.ScanLine(Width == 1 ? 0 : i) + (Width == 1 ? i * 4 : 0);
+            if (p[0] != 30 || p[1] != 128 || p[2] != 200)
+                return Format("%d x %d: pixel %d is %d, %d, %d", b.Width(), b.Height(), i, p[0], p[1], p[2]);
+        }
+        return Format("%d x %d", b.Width(), b.Height());
+    };
+    EXPECT_EQ(SaidWithin([&] { return cover(1, 16384); }, rlim_t(64) << 20), "16384 x 1");
+    EXPECT_EQ(SaidWithin([&] { return cover(16384, 1); }, rlim_t(64) << 20), "1 x 16384");
 }

@@ -1,9 +1,13 @@
-// Hostile input in the real program: a pipe that sends nothing holds it only until a
-// signal comes, which ends it at once with status 0, no box and no line.
+// Hostile input in the real program: a pipe that sends nothing, or a long decode, holds
+// it only until a signal comes, which ends it at once with status 0, no box and no line.
 #include "WindowFixture.h"
+
+#include "tests/TestFiles.h"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,40 @@ bool WaitsIn(pid_t Pid, const std::string& Where)
             return true;
     }
     return false;
+}
+
+// Whether a thread of Pid has the name Name (/proc/PID/task/*/comm).
+bool HasThread(pid_t Pid, const std::string& Name)
+{
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        if (std::getline(in, name) && name == Name)
+            return true;
+    }
+    return false;
+}
+
+// An AVIF of 1024 tiles (2048 x 2048, flat), the most tiles allowed: about a second
+// of decoding. Made once; empty when the encoder failed.
+std::string SlowPicture()
+{
+    static std::string made;
+    if (!made.empty())
+        return made;
+    const std::string dir = testing::TempDir() + "slow-picture/";
+    std::filesystem::create_directories(dir);
+    TPngLayout layout{2048, 2048, 0, 8, false, {}, {}, {}};
+    layout.Rows.assign(size_t(2048) * 2048, 128);
+    const std::vector<std::uint8_t> png = EncodePng(layout);
+    std::ofstream(dir + "flat.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string avif = dir + "grid.avif";
+    if (std::system(("avifenc -s 10 --grid 32x32 " + dir + "flat.png " + avif + " > /dev/null").c_str()) == 0)
+        made = avif;
+    return made;
 }
 
 struct Silence {
@@ -121,4 +159,36 @@ TEST_F(WindowTest, ABoxForALongPathFitsOnTheScreen)
     int code = -1;
     ASSERT_TRUE(program.WaitExit(Patience, &code));
     EXPECT_EQ(code, 2);
+}
+
+// A signal while the pair decodes ends the program there: no window, no line, status 0,
+// and far less processor time than the decode the program would otherwise finish (held
+// against a whole run on the same pair, side by side).
+TEST_F(WindowTest, ASignalEndsADecodeAtOnce)
+{
+    const std::string slow = SlowPicture();
+    ASSERT_FALSE(slow.empty()) << "avifenc could not make the grid";
+    MovePointer(0, 0);
+    long whole = 0;
+    {
+        Program program(REVEAL_EXE, {slow, slow});
+        ASSERT_NE(program.FindWindow(Patience), 0u) << program.Stderr();
+        kill(program.Pid(), SIGTERM);
+        int code = -1;
+        ASSERT_TRUE(program.WaitExit(Patience, &code));
+        whole = program.CpuMs();
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Program program(REVEAL_EXE, {slow, slow});
+        ASSERT_TRUE(Eventually(Patience, [&] { return HasThread(program.Pid(), "decode B"); }))
+            << "picture B's decode never started; stderr: " << program.Stderr();
+        kill(program.Pid(), signal);
+        int code = -1;
+        ASSERT_TRUE(program.WaitExit(Patience, &code)) << "still decoding";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(program.Stderr(), "");
+        EXPECT_EQ(CountWindowsByName("reveal"), 0);
+        EXPECT_LT(program.CpuMs(), whole / 2) << "a whole run took " << whole << " ms";
+    }
 }

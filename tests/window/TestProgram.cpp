@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,9 +66,12 @@ bool Program::WaitExit(int Ms, int* Code)
 {
     int status = 0;
     for (int waited = 0; waited <= Ms; waited += 10) {
-        const pid_t r = waitpid(FPid, &status, WNOHANG);
+        rusage usage{};
+        const pid_t r = wait4(FPid, &status, WNOHANG, &usage);
         if (r == FPid) {
             FPid = -1;
+            FCpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
             *Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return true;
         }

@@ -21,6 +21,9 @@ public:
     pid_t Pid() const { return FPid; }
     // Waits up to Ms for the process to end; true with its exit code.
     bool WaitExit(int Ms, int* Code);
+    // The processor time (user and system, all threads) the process took, once
+    // WaitExit has seen it end.
+    long CpuMs() const { return FCpuMs; }
     std::string Stderr();
     // The program's top-level window once it is mapped (0 if none within Ms), on the
     // test's display or on another one.
@@ -32,4 +35,5 @@ private:
     pid_t FPid = -1;
     int FStderr = -1;
     std::string FErr;
+    long FCpuMs = -1;
 };
