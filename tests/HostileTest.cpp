@@ -137,41 +137,12 @@ std::vector<std::uint8_t> CmykProfile()
     return Saved(profile);
 }
 
-// An RGB profile of version 2 whose A2B0 table is a lut16 of Grid points a side
-// (Grid cubed x 3 entries of 2 bytes).
-std::vector<std::uint8_t> LutProfile(int Grid)
+// A profile made by make_icc with Arguments (see make_icc.cpp) in Folder; empty when
+// it cannot be made.
+std::vector<std::uint8_t> MadeProfile(const std::string& Folder, const std::string& Arguments)
 {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 2.1);
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(Grid), 3, 3, nullptr));
-    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
-    cmsPipelineFree(lut);
-    return Saved(profile);
-}
-
-// An RGB profile of version 4 whose only tables are floating-point ones (D2B0, D2B1):
-// from RGB through 15 channels and back, which takes Little CMS 19 s to build a
-// conversion from, out of 0.8 MB.
-std::vector<std::uint8_t> FifteenChannelProfile()
-{
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
-    cmsSetPCS(profile, cmsSigXYZData);
-    cmsUInt32Number grid[15];
-    std::fill(std::begin(grid), std::end(grid), 2);
-    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLutFloatGranular(nullptr, grid, 3, 15, nullptr));
-    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLutFloatGranular(nullptr, grid, 15, 3, nullptr));
-    cmsWriteTag(profile, cmsSigDToB0Tag, lut);
-    cmsWriteTag(profile, cmsSigDToB1Tag, lut);
-    cmsPipelineFree(lut);
-    return Saved(profile);
+    return Shell(std::string(MAKE_ICC) + " " + Folder + "p.icc " + Arguments) == 0 ? ReadBytes(Folder + "p.icc")
+                                                                                   : std::vector<std::uint8_t>();
 }
 
 // A flat 64 x 48 JPEG (4:4:4, quality 95) of (200, 60, 30), or of 60 in grey (one
@@ -278,17 +249,17 @@ const Hostile Cases[] = {
     {"LabProfileOnAnRgbJpeg",
      [](const std::string& D) { return WriteJpegWith(D + "f", 3, Saved(cmsCreateLab4Profile(nullptr))); },
      Unused("it is for Lab pixels")},
-    {"ProfileOver4MiB", [](const std::string& D) { return WriteJpegWith(D + "f", 3, LutProfile(95)); },
-     Unused("it is of 5144472 bytes, over the 4 MiB a profile may have")},
+    {"ProfileOver4MiB", [](const std::string& D) { return WriteJpegWith(D + "f", 3, MadeProfile(D, "lut 75")); },
+     Unused("it is of 5062844 bytes, over the 4 MiB a profile may have")},
     {"LutOf255PointsDeclaredOn2",
      [](const std::string& D) {
-         std::vector<std::uint8_t> icc = LutProfile(2);
+         const std::vector<std::uint8_t> icc = MadeProfile(D, "lut 2");
          const std::size_t lut = Find(icc, "mft2");
          return lut < icc.size() && WriteJpegWith(D + "f", 3, Patched(icc, lut + 10, {255}));
      },
      Unused("Little CMS would need more than the 64 MiB allowed for it")},
     {"FloatingPointTablesOf15Channels",
-     [](const std::string& D) { return WriteJpegWith(D + "f", 3, FifteenChannelProfile()); },
+     [](const std::string& D) { return WriteJpegWith(D + "f", 3, MadeProfile(D, "float15")); },
      Unused("Little CMS cannot convert from it without its floating-point tables")},
     // A PNG's iCCP chunk that libpng sets aside gives the same warning, in libpng's words.
     {"PngIccpOfRandomBytes", [](const std::string& D) { return WritePngWithIccp(D + "f", RandomBytes(600)); },
