@@ -64,8 +64,8 @@ cmsPluginMemHandler* BudgetHandler()
     return &handler;
 }
 
-// Why a profile of Space cannot be used for the pixels (grey when
-// Grey, else colour); empty when it can.
+// Why a profile of Space cannot be used for the pixels (grey when Grey, else colour);
+// empty when it can.
 std::string Mismatch(cmsColorSpaceSignature Space, bool Grey)
 {
     if (Space == cmsSigGrayData)
