@@ -140,6 +140,28 @@ std::uint64_t THeifImage::DecodeNeed(TPictureScale Scale) const
     return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 12 + TFileGraphic::DecodeNeed(Scale);
 }
 
+void THeifImage::LoadFromBytes(const TBytes& Data)
+{
+    FProfileProblem.clear();
+    const std::vector<THeifColourBox> large = LargeHeifColourBoxes(Data->data(), Data->size(), MaxProfileBytes);
+    if (large.empty()) {
+        TFileGraphic::LoadFromBytes(Data);
+        return;
+    }
+    auto hidden = std::make_shared<std::vector<std::uint8_t>>(*Data);
+    for (const THeifColourBox& box : large)
+        std::memcpy(hidden->data() + box.Type, "free", 4);
+    TFileGraphic::LoadFromBytes(hidden);
+    FProfileProblem = ProfileSizeProblem(large.front().ProfileSize);
+}
+
+void THeifImage::Assign(TPersistent* Source)
+{
+    TFileGraphic::Assign(Source);
+    if (const auto* other = dynamic_cast<const THeifImage*>(Source))
+        FProfileProblem = other->FProfileProblem;
+}
+
 TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
 {
     const std::size_t tiles = CountHeifTiles(Data->data(), Data->size());
@@ -170,7 +192,9 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const heif_image_handle* handle = primary.Handle.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     Sink.Profile = ColourProfile(handle);
-    Sink.ProfileProblem = ProfileSizeProblem(heif_image_handle_get_raw_color_profile_size(handle));
+    Sink.ProfileProblem = !FProfileProblem.empty()
+                              ? FProfileProblem
+                              : ProfileSizeProblem(heif_image_handle_get_raw_color_profile_size(handle));
     const std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     if (!options)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The most a picture within the size limits needs: 50 megapixels in tiles of 256 x 256
 // (smaller than any camera writes; phones write 48 tiles of 512 x 512) is 763. Each
@@ -15,3 +16,15 @@ constexpr std::size_t MaxHeifTiles = 1024;
 // counted in the meta box's iref; 0 too when the boxes cannot be read, which libheif
 // then says in its own words.
 std::size_t CountHeifTiles(const std::uint8_t* Data, std::size_t Size);
+
+// A colour box (colr) among the item properties: where its four type bytes lie in the
+// file, and how many bytes the profile in it (the body after the colour type) holds.
+struct THeifColourBox {
+    std::size_t Type = 0;
+    std::size_t ProfileSize = 0;
+};
+
+// The colour boxes of the meta box's item properties (iprp, ipco) whose profile holds
+// more than Limit bytes. libheif 1.15 copies a colour box byte by byte, twice a
+// picture (a profile of 199 MB took 7 s a copy), however large it is.
+std::vector<THeifColourBox> LargeHeifColourBoxes(const std::uint8_t* Data, std::size_t Size, std::size_t Limit);

@@ -251,6 +251,14 @@ const Hostile Cases[] = {
      Unused("it is for Lab pixels")},
     {"ProfileOver4MiB", [](const std::string& D) { return WriteJpegWith(D + "f", 3, MadeProfile(D, "lut 75")); },
      Unused("it is of 5062844 bytes, over the 4 MiB a profile may have")},
+    // libheif would copy the profile byte by byte: hidden from it.
+    {"AvifProfileOver4MiB",
+     [](const std::string& D) {
+         WritePng(D + "flat.png", 64, 48);
+         return !MadeProfile(D, "lut 75").empty() &&
+                Shell("avifenc -s 10 --icc " + D + "p.icc " + D + "flat.png " + D + "f > /dev/null") == 0;
+     },
+     Unused("it is of 5062844 bytes, over the 4 MiB a profile may have")},
     {"LutOf255PointsDeclaredOn2",
      [](const std::string& D) {
          const std::vector<std::uint8_t> icc = MadeProfile(D, "lut 2");
