@@ -5,6 +5,7 @@
 // machine (outside AddressSanitizer, which reserves terabytes of its own).
 #include "TestSupport.h"
 
+#include "pictures/ColourProfile.h"
 #include "pictures/FormatList.h"
 #include "pictures/HeifGrid.h"
 #include "pictures/PictureStep.h"
@@ -316,6 +317,22 @@ TEST(HostileFile, TilesAreCountedFromTheContainer)
     EXPECT_EQ(CountHeifTiles(bytes.data(), bytes.size()), 4u);
     for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
         EXPECT_LE(CountHeifTiles(bytes.data(), cut), 4u);
+}
+
+// A colour box is found where it is, with the size of its profile (beside the nclx
+// box of 7 bytes that avifenc writes too), in a file cut anywhere too; none is larger
+// than the cap in a real file.
+TEST(HostileFile, ColourBoxesAreFoundInTheContainer)
+{
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(std::string(FORMAT_FIXTURES) + "/icc.avif");
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<THeifColourBox> boxes = LargeHeifColourBoxes(bytes.data(), bytes.size(), 7);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(std::string(bytes.begin() + long(boxes[0].Type), bytes.begin() + long(boxes[0].Type) + 4), "colr");
+    EXPECT_EQ(boxes[0].ProfileSize, ReadFileBytes(std::string(FORMAT_FIXTURES) + "/wide.icc").size());
+    EXPECT_TRUE(LargeHeifColourBoxes(bytes.data(), bytes.size(), MaxProfileBytes).empty());
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
+        EXPECT_LE(LargeHeifColourBoxes(bytes.data(), cut, 0).size(), 2u);
 }
 
 // The error box's text: invalid UTF-8 shows as U+FFFD, never dropped; a line of 2,900
