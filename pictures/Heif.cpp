@@ -1,6 +1,7 @@
 #include "Heif.h"
 
 #include "HeifGrid.h"
+#include "HeifAv1Decoder.h"
 #include "HeifHevcDecoder.h"
 #include "HeifProfile.h"
 #include "PictureFormats.h"
@@ -26,6 +27,10 @@ void Check(const heif_error& Error)
     // Some of libheif's messages end in a line break: the message is one line.
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.pop_back();
+    // What our decoders say is whole; libheif's words before it say nothing more.
+    const std::string plugin = "Decoder plugin generated an error: Unspecified: ";
+    if (text.compare(0, plugin.size(), plugin) == 0 && text.size() > plugin.size())
+        text.erase(0, plugin.size());
     throw EPictureData("HEIF error: " + text);
 }
 
@@ -37,9 +42,10 @@ struct TPrimary {
 
 TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
 {
-    // Loads the codec plugins once, before two pictures may open on two threads, and
-    // our HEVC decoder that uses every core.
-    static const bool started = heif_init(nullptr).code == heif_error_Ok && RegisterHeifHevcDecoder();
+    // Loads the codec plugins once, before two pictures may open on two threads, our
+    // HEVC decoder that uses every core and our AV1 decoder that keeps dav1d's log.
+    static const bool started =
+        heif_init(nullptr).code == heif_error_Ok && RegisterHeifHevcDecoder() && RegisterHeifAv1Decoder();
     if (!started)
         throw EPictureData("HEIF error: libheif cannot start");
     TPrimary primary;

@@ -294,7 +294,8 @@ struct HostileFile : ::testing::TestWithParam<Hostile> { };
 TEST_P(HostileFile, EndsAsItMust)
 {
     RegisterPictureClasses();
-    const std::string dir = testing::TempDir() + "hostile-" + GetParam().name + "/";
+    // Of this process alone: another run of the same test may be making its own.
+    const std::string dir = testing::TempDir() + "hostile-" + GetParam().name + "-" + std::to_string(getpid()) + "/";
     ASSERT_EQ(Shell("rm -rf " + dir + "; mkdir -p " + dir), 0);
     ASSERT_TRUE(GetParam().make(dir)) << "the recipe failed";
     // Room for the largest picture within the limits reduced, not for a blow-up.

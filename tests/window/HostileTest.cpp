@@ -53,7 +53,7 @@ std::string SlowPicture()
     static std::string made;
     if (!made.empty())
         return made;
-    const std::string dir = testing::TempDir() + "slow-picture/";
+    const std::string dir = testing::TempDir() + "slow-picture-" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir);
     TPngLayout layout{2048, 2048, 0, 8, false, {}, {}, {}};
     layout.Rows.assign(size_t(2048) * 2048, 128);
