@@ -189,6 +189,7 @@ TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
         throw EPictureData(Format("HEIF error: the primary image is %d x %d pixels", info.Width, info.Height));
     // libheif hands the picture over upright.
     info.Orientation = 1;
+    info.Components = HeifCodesGrey(Data->data(), Data->size()) ? 1 : 3;
     return info;
 }
 
@@ -198,6 +199,10 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const heif_image_handle* handle = primary.Handle.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     Sink.Profile = ColourProfile(handle);
+    // A profile made from the colour description (nclx) is an RGB one, right for grey
+    // pixels handed over as RGB too: only a file's own ICC profile must fit them.
+    if (heif_image_handle_get_raw_color_profile_size(handle) == 0)
+        Sink.Grey = false;
     Sink.ProfileProblem = !FProfileProblem.empty()
                               ? FProfileProblem
                               : ProfileSizeProblem(heif_image_handle_get_raw_color_profile_size(handle));

@@ -127,3 +127,25 @@ std::vector<THeifColourBox> LargeHeifColourBoxes(const std::uint8_t* Data, std::
             large.push_back({std::size_t(box.Start - Data) + 4, box.Body.Left - 4});
     return large;
 }
+
+bool HeifCodesGrey(const std::uint8_t* Data, std::size_t Size)
+{
+    TReader meta = Child(TReader{Data, Size}, "meta");
+    meta.Take(4); // version, flags
+    TReader properties = Child(Child(meta, "iprp"), "ipco");
+    TBox box;
+    bool seen = false;
+    while (NextBox(properties, &box)) {
+        const std::uint8_t* body = box.Body.At;
+        if (Is(box, "hvcC") && box.Body.Left > 16) {
+            if ((body[16] & 3) != 0) // chroma_format_idc
+                return false;
+            seen = true;
+        } else if (Is(box, "av1C") && box.Body.Left > 2) {
+            if ((body[2] & 0x10) == 0) // mono_chrome
+                return false;
+            seen = true;
+        }
+    }
+    return seen;
+}

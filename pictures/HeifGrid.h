@@ -28,3 +28,9 @@ struct THeifColourBox {
 // more than Limit bytes. libheif 1.15 copies a colour box byte by byte, twice a
 // picture (a profile of 199 MB took 7 s a copy), however large it is.
 std::vector<THeifColourBox> LargeHeifColourBoxes(const std::uint8_t* Data, std::size_t Size, std::size_t Limit);
+
+// Whether the pictures the file codes are grey: every HEVC or AV1 configuration among
+// the item properties (hvcC's chroma format 0, av1C's monochrome flag) says so, the
+// alpha plane's among them. False when there is none, or the boxes cannot be read.
+// libheif 1.15 hands a grey picture over as RGB and does not say it was grey.
+bool HeifCodesGrey(const std::uint8_t* Data, std::size_t Size);

@@ -160,6 +160,16 @@ bool WriteJpegWith(const std::string& Path, int Components, const std::vector<st
     return !Icc.empty() && WriteBytes(Path, EncodeJpegPixels(64, 48, Components, pixels, 95, fullChroma, {}, Icc));
 }
 
+// A flat grey AVIF of 128, 64 x 48, coded in YUV Layout ("400" grey, "444" colour),
+// carrying Icc; made in Folder.
+bool WriteAvifWith(const std::string& Folder, const char* Layout, const std::vector<std::uint8_t>& Icc)
+{
+    WritePng(Folder + "flat.png", 64, 48);
+    return !Icc.empty() && WriteBytes(Folder + "p.icc", Icc) &&
+           Shell(std::string("avifenc -s 10 -l --yuv ") + Layout + " --icc " + Folder + "p.icc " + Folder +
+                 "flat.png " + Folder + "f > /dev/null") == 0;
+}
+
 // A flat RGB PNG of (200, 60, 30), 64 x 48, with an iCCP chunk of Compressed.
 bool WritePngWithIccp(const std::string& Path, const std::vector<std::uint8_t>& Compressed)
 {
@@ -252,6 +262,11 @@ const Hostile Cases[] = {
      Unused("it is for Lab pixels")},
     {"ProfileOver4MiB", [](const std::string& D) { return WriteJpegWith(D + "f", 3, MadeProfile(D, "lut 75")); },
      Unused("it is of 5062844 bytes, over the 4 MiB a profile may have")},
+    // HEIF's grey is read from the codec's configuration: libheif hands it over as RGB.
+    {"GreyProfileOnAGreyAvif", [](const std::string& D) { return WriteAvifWith(D, "400", GammaProfile(true)); },
+     "decoded; pixel (129, 129, 129)", true},
+    {"GreyProfileOnAColourAvif", [](const std::string& D) { return WriteAvifWith(D, "444", GammaProfile(true)); },
+     Unused("it is for grey pixels, the picture's are colour") + "; pixel (128, 128, 128)", true},
     // libheif would copy the profile byte by byte: hidden from it.
     {"AvifProfileOver4MiB",
      [](const std::string& D) {
