@@ -1,6 +1,6 @@
 #include "Heif.h"
 
-#include "HeifGrid.h"
+#include "HeifBoxes.h"
 #include "HeifAv1Decoder.h"
 #include "HeifHevcDecoder.h"
 #include "HeifProfile.h"

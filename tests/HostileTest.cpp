@@ -7,7 +7,7 @@
 
 #include "pictures/ColourProfile.h"
 #include "pictures/FormatList.h"
-#include "pictures/HeifGrid.h"
+#include "pictures/HeifBoxes.h"
 #include "pictures/PictureStep.h"
 #include "pictures/Scaling.h"
 #include "platform/core/BoxText.h"

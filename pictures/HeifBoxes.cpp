@@ -1,4 +1,4 @@
-#include "HeifGrid.h"
+#include "HeifBoxes.h"
 
 #include <cstring>
 

@@ -1,6 +1,7 @@
-// How many pictures a HEIF file's primary image is put together from (a grid's tiles,
-// an overlay's layers), read from the container's boxes before libheif is asked for
-// anything: libheif 1.15 accepts up to 20,000 and decodes every one.
+// What a HEIF file's boxes say, read before libheif is asked for anything: how many
+// pictures its primary image is put together from (libheif 1.15 accepts up to 20,000
+// tiles and decodes every one), which colour boxes are too large to hand it, and
+// whether it codes grey.
 #pragma once
 
 #include <cstddef>
