@@ -70,8 +70,11 @@ std::string FuzzPicture(const std::uint8_t* Data, std::size_t Size)
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(bytes);
         TBitmap bitmap;
-        bitmap.Assign(&jpeg);
+        std::string warning;
+        jpeg.DecodeInto(bitmap, jpeg.Scale(), &warning);
         bitmap.SetPixelFormat(pf32bit);
+        if (!warning.empty())
+            outcome += ", " + warning;
     } catch (const Exception& e) {
         outcome = e.Message();
     }
@@ -85,16 +88,16 @@ std::string FuzzPng(const std::uint8_t* Data, std::size_t Size)
         return "too short";
     const TPictureScale scale{1, 1 + Data[0] % 24};
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    std::string warning;
     try {
         TPngImage png;
         png.LoadFromBytes(bytes);
-        png.SetScale(scale);
         TBitmap bitmap;
-        bitmap.Assign(&png);
+        png.DecodeInto(bitmap, scale, &warning);
     } catch (const Exception& e) {
         return e.Message();
     }
-    return "shown";
+    return warning.empty() ? "shown" : "shown, " + warning;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // What each fuzz target does with one input; the unit tests replay every input that
 // ever failed through the same code. Each says how the input ended: the message it
 // was refused with, or what became of it ("shown", "read", "turned by orientation N",
-// "too short" for an input without its leading byte).
+// "too short" for an input without its leading byte); the JPEG and PNG bodies add the
+// warning a picture is shown with ("shown, warning: ...").
 #pragma once
 
 #include <cstddef>

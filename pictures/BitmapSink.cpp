@@ -39,7 +39,7 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
         CheckPictureSize(Width, Height);
         FFormat = Format;
         if (!Profile.empty()) {
-            FColour = TColourConversion::Create(Profile, Format, &ProfileProblem);
+            FColour = TColourConversion::Create(Profile, Format, Grey, &ProfileProblem);
             if (!FColour && ProfileProblem.empty())
                 ProfileProblem = "the profile cannot be used";
         }
@@ -147,6 +147,9 @@ std::uint8_t* BitmapSinkRow(void* Context, int Y)
 bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size)
 {
     try {
+        Sink->ProfileProblem = ProfileSizeProblem(Size);
+        if (!Sink->ProfileProblem.empty())
+            return true;
         Sink->Profile.assign(Data, Data + Size);
         return true;
     } catch (const std::bad_alloc&) {

@@ -31,6 +31,10 @@ struct TBitmapSink {
     // The colour profile (ICC) the file carries, as the decoder found it; empty when
     // the picture is sRGB or says nothing, which is taken as sRGB.
     std::vector<std::uint8_t> Profile;
+    // The stored pixels are grey (one colour channel), though the decoder may hand them
+    // over as blue, green and red alike: only a grey profile fits them. Set by the caller
+    // from the header before the decode.
+    bool Grey = false;
     // Byte 3 of each pf32bit pixel holds the picture's alpha, to be laid over the
     // background once the decode is done. Clear when byte 3 means nothing.
     bool Alpha = false;
@@ -88,8 +92,9 @@ private:
     TPixelFormat FFormat = pf24bit;
 };
 
-// Copies a decoder's ICC profile into Sink->Profile; false, with Failure set, when the
-// memory cannot be had. For decoders' callbacks: it does not throw.
+// Copies a decoder's ICC profile into Sink->Profile, or, when it is over
+// MaxProfileBytes, sets ProfileProblem instead; false, with Failure set, when the memory
+// cannot be had. For decoders' callbacks: it does not throw.
 bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size);
 
 // The address of output row Y, for a sink passed as Context (RowAddress).

@@ -1,6 +1,10 @@
 #include "ColourProfile.h"
 
-#include <lcms2.h>
+#include "platform/core/SysUtils.h"
+
+#include <lcms2_plugin.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -25,56 +29,146 @@ cmsUInt32Number PixelType(TPixelFormat Format)
     return Format == pf32bit ? TYPE_BGRA_8 : Format == pf24bit ? TYPE_BGR_8 : TYPE_RGB_8;
 }
 
+// Little CMS's memory handler for a conversion's context: plain malloc, free and
+// realloc, each block counted against the budget that is the context's user data. The
+// context's own block is allocated before the user data is there, and is not counted.
+bool Spend(cmsContext Context, cmsUInt32Number Size)
+{
+    auto* budget = static_cast<TProfileBudget*>(cmsGetContextUserData(Context));
+    if (budget == nullptr)
+        return true;
+    if (Size > MaxProfileMemory - budget->Spent) {
+        budget->Exceeded = true;
+        return false;
+    }
+    budget->Spent += Size;
+    return true;
+}
+
+cmsPluginMemHandler* BudgetHandler()
+{
+    static cmsPluginMemHandler handler = [] {
+        cmsPluginMemHandler h{};
+        h.base.Magic = cmsPluginMagicNumber;
+        h.base.ExpectedVersion = LCMS_VERSION;
+        h.base.Type = cmsPluginMemHandlerSig;
+        h.MallocPtr = [](cmsContext Context, cmsUInt32Number Size) -> void* {
+            return Spend(Context, Size) ? std::malloc(Size) : nullptr;
+        };
+        h.FreePtr = [](cmsContext, void* Block) { std::free(Block); };
+        h.ReallocPtr = [](cmsContext Context, void* Block, cmsUInt32Number Size) -> void* {
+            return Spend(Context, Size) ? std::realloc(Block, Size) : nullptr;
+        };
+        return h;
+    }();
+    return &handler;
+}
+
+// Why a profile of Space cannot be used for the pixels (grey when Grey, else colour);
+// empty when it can.
+std::string Mismatch(cmsColorSpaceSignature Space, bool Grey)
+{
+    if (Space == cmsSigGrayData)
+        return Grey ? std::string() : "it is for grey pixels, the picture's are colour";
+    if (Space == cmsSigRgbData)
+        return Grey ? "it is for RGB pixels, the picture's are grey" : std::string();
+    if (Space == cmsSigCmykData)
+        return "it is for CMYK pixels";
+    if (Space == cmsSigLabData)
+        return "it is for Lab pixels";
+    const std::uint32_t s = Space;
+    const char name[5] = {char(s >> 24), char(s >> 16), char(s >> 8), char(s), 0};
+    return Format("it is for pixels of colour space '%s'", name);
+}
+
 } // namespace
+
+std::string ProfileSizeProblem(std::size_t Size)
+{
+    return Size > MaxProfileBytes
+               ? Format("it is of %zu bytes, over the %zu MiB a profile may have", Size, MaxProfileBytes >> 20)
+               : std::string();
+}
+
+std::string ProfileWarning(const std::string& Problem)
+{
+    return "warning: its colour profile cannot be used (" + Problem + "); shown as sRGB";
+}
 
 TColourConversion::~TColourConversion()
 {
     if (FTransform)
         cmsDeleteTransform(static_cast<cmsHTRANSFORM>(FTransform));
+    if (FContext)
+        cmsDeleteContext(static_cast<cmsContext>(FContext));
+}
+
+// Grey pixels are looked up in a table of the 256 levels in sRGB.
+bool TColourConversion::BuildGreyTable(void* From, void* To)
+{
+    cmsHTRANSFORM grey = cmsCreateTransformTHR(static_cast<cmsContext>(FContext), From, TYPE_GRAY_8, To, TYPE_BGR_8,
+                                               Intent, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    if (grey == nullptr)
+        return false;
+    std::uint8_t levels[256];
+    for (int i = 0; i < 256; ++i)
+        levels[i] = std::uint8_t(i);
+    FGreyTable.resize(256 * 3);
+    cmsDoTransform(grey, levels, FGreyTable.data(), 256);
+    cmsDeleteTransform(grey);
+    return true;
 }
 
 std::unique_ptr<TColourConversion> TColourConversion::Create(const std::vector<std::uint8_t>& Profile,
-                                                             TPixelFormat Format, std::string* Problem)
+                                                             TPixelFormat Format, bool Grey, std::string* Problem)
 {
-    TProfiles profiles;
-    profiles.From = cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
-    if (profiles.From == nullptr) {
-        *Problem = "Little CMS cannot read the profile";
+    *Problem = ProfileSizeProblem(Profile.size());
+    if (!Problem->empty())
         return nullptr;
-    }
-    profiles.To = cmsCreate_sRGBProfile();
-    if (profiles.To == nullptr) {
-        *Problem = "Little CMS cannot make an sRGB profile";
-        return nullptr;
-    }
+    // Declared before the profiles, so that they are closed before its context goes.
     std::unique_ptr<TColourConversion> conversion(new TColourConversion);
     conversion->FFormat = Format;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profiles.From);
-    if (space == cmsSigGrayData) {
-        cmsHTRANSFORM grey = cmsCreateTransform(profiles.From, TYPE_GRAY_8, profiles.To, TYPE_BGR_8, Intent,
-                                                cmsFLAGS_BLACKPOINTCOMPENSATION);
-        if (grey == nullptr) {
-            *Problem = "Little CMS cannot convert from the grey profile";
-            return nullptr;
-        }
-        std::uint8_t levels[256];
-        for (int i = 0; i < 256; ++i)
-            levels[i] = std::uint8_t(i);
-        conversion->FGreyTable.resize(256 * 3);
-        cmsDoTransform(grey, levels, conversion->FGreyTable.data(), 256);
-        cmsDeleteTransform(grey);
+    cmsContext context = cmsCreateContext(BudgetHandler(), &conversion->FBudget);
+    conversion->FContext = context;
+    const auto failed = [&](const char* Why) {
+        *Problem = conversion->FBudget.Exceeded
+                       ? ::Format("Little CMS would need more than the %zu MiB allowed for it", MaxProfileMemory >> 20)
+                       : std::string(Why);
+        return nullptr;
+    };
+    if (context == nullptr)
+        return failed("Little CMS cannot start");
+    TProfiles profiles;
+    profiles.From = cmsOpenProfileFromMemTHR(context, Profile.data(), cmsUInt32Number(Profile.size()));
+    if (profiles.From == nullptr)
+        return failed("Little CMS cannot read it");
+    *Problem = Mismatch(cmsGetColorSpace(profiles.From), Grey);
+    if (!Problem->empty())
+        return nullptr;
+    // Without its floating-point tables, Little CMS reads the integer ones (A2Bx), which
+    // every profile that has the former must carry too.
+    bool setAside = false;
+    for (const cmsTagSignature tag : {cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigDToB3Tag}) {
+        if (!cmsIsTag(profiles.From, tag))
+            continue;
+        if (!cmsWriteTag(profiles.From, tag, nullptr))
+            return failed("Little CMS cannot set its floating-point tables aside");
+        setAside = true;
+    }
+    const char* const cannot = setAside ? "Little CMS cannot convert from it without its floating-point tables"
+                                        : "Little CMS cannot convert from it";
+    profiles.To = cmsCreate_sRGBProfileTHR(context);
+    if (profiles.To == nullptr)
+        return failed("Little CMS cannot make an sRGB profile");
+    if (Grey) {
+        if (!conversion->BuildGreyTable(profiles.From, profiles.To))
+            return failed(cannot);
         return conversion;
     }
-    if (space != cmsSigRgbData) {
-        *Problem = "the profile is not for RGB or grey pixels";
-        return nullptr;
-    }
     conversion->FTransform =
-        cmsCreateTransform(profiles.From, PixelType(Format), profiles.To, PixelType(Format), Intent, Flags);
-    if (conversion->FTransform == nullptr) {
-        *Problem = "Little CMS cannot convert from the profile";
-        return nullptr;
-    }
+        cmsCreateTransformTHR(context, profiles.From, PixelType(Format), profiles.To, PixelType(Format), Intent, Flags);
+    if (conversion->FTransform == nullptr)
+        return failed(cannot);
     return conversion;
 }
 

@@ -48,6 +48,7 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string*
     sink.StoredWidth = FInfo.Width;
     sink.StoredHeight = FInfo.Height;
     sink.Scale = Scale;
+    sink.Grey = FInfo.Components == 1;
     TPictureScale rest;
     try {
         rest = Decode(sink, Scale);
@@ -60,7 +61,7 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string*
     if (Warning != nullptr)
         *Warning = !sink.Damage.empty()          ? sink.Damage
                    : sink.ProfileProblem.empty() ? std::string()
-                                                 : std::string(ProfileWarning);
+                                                 : ProfileWarning(sink.ProfileProblem);
     OrientBitmap(Target, FInfo.Orientation);
 }
 

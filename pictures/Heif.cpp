@@ -1,6 +1,6 @@
 #include "Heif.h"
 
-#include "HeifGrid.h"
+#include "HeifBoxes.h"
 #include "HeifAv1Decoder.h"
 #include "HeifHevcDecoder.h"
 #include "HeifProfile.h"
@@ -64,6 +64,9 @@ TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
 std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle)
 {
     const std::size_t size = heif_image_handle_get_raw_color_profile_size(Handle);
+    // One over the size cap is not copied: the sink says why it is not used.
+    if (size > MaxProfileBytes)
+        return {};
     if (size > 0) {
         std::vector<std::uint8_t> icc(size);
         Check(heif_image_handle_get_raw_color_profile(Handle, icc.data()));
@@ -143,6 +146,28 @@ std::uint64_t THeifImage::DecodeNeed(TPictureScale Scale) const
     return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 12 + TFileGraphic::DecodeNeed(Scale);
 }
 
+void THeifImage::LoadFromBytes(const TBytes& Data)
+{
+    FProfileProblem.clear();
+    const std::vector<THeifColourBox> large = LargeHeifColourBoxes(Data->data(), Data->size(), MaxProfileBytes);
+    if (large.empty()) {
+        TFileGraphic::LoadFromBytes(Data);
+        return;
+    }
+    auto hidden = std::make_shared<std::vector<std::uint8_t>>(*Data);
+    for (const THeifColourBox& box : large)
+        std::memcpy(hidden->data() + box.Type, "free", 4);
+    TFileGraphic::LoadFromBytes(hidden);
+    FProfileProblem = ProfileSizeProblem(large.front().ProfileSize);
+}
+
+void THeifImage::Assign(TPersistent* Source)
+{
+    TFileGraphic::Assign(Source);
+    if (const auto* other = dynamic_cast<const THeifImage*>(Source))
+        FProfileProblem = other->FProfileProblem;
+}
+
 TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
 {
     const std::size_t tiles = CountHeifTiles(Data->data(), Data->size());
@@ -164,6 +189,7 @@ TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
         throw EPictureData(Format("HEIF error: the primary image is %d x %d pixels", info.Width, info.Height));
     // libheif hands the picture over upright.
     info.Orientation = 1;
+    info.Components = HeifCodesGrey(Data->data(), Data->size()) ? 1 : 3;
     return info;
 }
 
@@ -173,6 +199,13 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const heif_image_handle* handle = primary.Handle.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     Sink.Profile = ColourProfile(handle);
+    // A profile made from the colour description (nclx) is an RGB one, right for grey
+    // pixels handed over as RGB too: only a file's own ICC profile must fit them.
+    if (heif_image_handle_get_raw_color_profile_size(handle) == 0)
+        Sink.Grey = false;
+    Sink.ProfileProblem = !FProfileProblem.empty()
+                              ? FProfileProblem
+                              : ProfileSizeProblem(heif_image_handle_get_raw_color_profile_size(handle));
     const std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     if (!options)

@@ -14,6 +14,10 @@ public:
     // The largest side libheif itself accepts, before anything is decoded; set before
     // LoadFromBytes. MaxPictureSide unless a caller wants less (the fuzz target does).
     void SetSideLimit(int Value) { FSideLimit = Value; }
+    // A colour box whose profile is over MaxProfileBytes is hidden from libheif, which
+    // would copy it whole (as a free box, in a copy of the file), and not used.
+    void LoadFromBytes(const TBytes& Data) override;
+    void Assign(TPersistent* Source) override;
 
 protected:
     // The primary image's size as shown (rotation applied); EPictureData with
@@ -25,6 +29,8 @@ protected:
 
 private:
     int FSideLimit = MaxPictureSide;
+    // Why a hidden profile is not used; empty when none was hidden.
+    std::string FProfileProblem;
 };
 
 // Whether Data begins with a HEIF file type box naming a HEVC brand (or only the

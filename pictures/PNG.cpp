@@ -5,6 +5,7 @@
 #include "PngDecoder.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -24,6 +25,19 @@ bool SinkStart(void* Context, int Width, int Height, bool Interlaced, bool Alpha
 bool SinkProfile(void* Context, const std::uint8_t* Data, std::size_t Size)
 {
     return CopyProfile(static_cast<TBitmapSink*>(Context), Data, Size);
+}
+
+bool SinkProfileRefused(void* Context, const char* Why)
+{
+    auto* sink = static_cast<TBitmapSink*>(Context);
+    try {
+        sink->ProfileProblem = Why;
+        return true;
+    } catch (const std::bad_alloc&) {
+        sink->OutOfMemory = true;
+        sink->Failure = "not enough memory";
+        return false;
+    }
 }
 
 // libpng refuses a side over its user limit as "Invalid IHDR data": the size is read
@@ -63,6 +77,7 @@ TPictureInfo TPngImage::ReadInfo(const TBytes& Data) const
     info.Width = header.Width;
     info.Height = header.Height;
     info.Interlaced = header.Interlaced;
+    info.Components = header.Grey ? 1 : 3;
     return info;
 }
 
@@ -71,6 +86,7 @@ TPictureScale TPngImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     TPngSink sink;
     sink.Context = &Sink;
     sink.Profile = SinkProfile;
+    sink.ProfileRefused = SinkProfileRefused;
     sink.Start = SinkStart;
     sink.Row = BitmapSinkRow;
     TPngMessage message;

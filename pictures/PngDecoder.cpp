@@ -15,6 +15,8 @@ struct MemoryReader {
 
 struct ErrorState {
     TPngMessage* message;
+    // libpng's first warning about the iCCP chunk, which it then sets aside.
+    TPngMessage profile;
 };
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t count)
@@ -33,8 +35,14 @@ void OnError(png_structp png, png_const_charp text)
     png_longjmp(png, 1);
 }
 
-// Warnings are dropped; libpng goes on, as a viewer does.
-void OnWarning(png_structp, png_const_charp) { }
+// Warnings are dropped, libpng goes on, as a viewer does; but the first about the
+// colour profile is kept, for the warning that it is not used.
+void OnWarning(png_structp png, png_const_charp text)
+{
+    auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+    if (text != nullptr && std::strncmp(text, "iCCP", 4) == 0 && state->profile.Text[0] == 0)
+        std::strncpy(state->profile.Text, text, sizeof state->profile.Text - 1);
+}
 
 // Limits before any pixel memory: the sides, and what one ancillary chunk may take.
 void SetLimits(png_structp png, int limit)
@@ -72,7 +80,7 @@ bool IsPngSignature(const std::uint8_t* Data, std::size_t Size)
 
 int ReadPngHeader(const std::uint8_t* Data, std::size_t Size, int Limit, TPngHeader* Header, TPngMessage* Message)
 {
-    ErrorState state{Message};
+    ErrorState state{Message, {}};
     MemoryReader reader{Data, Size, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (png == nullptr)
@@ -88,13 +96,14 @@ int ReadPngHeader(const std::uint8_t* Data, std::size_t Size, int Limit, TPngHea
     Header->Width = static_cast<int>(png_get_image_width(png, info));
     Header->Height = static_cast<int>(png_get_image_height(png, info));
     Header->Interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    Header->Grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
     png_destroy_read_struct(&png, &info, nullptr);
     return 0;
 }
 
 int DecodePng(const std::uint8_t* Data, std::size_t Size, int Limit, const TPngSink* Sink, TPngMessage* Message)
 {
-    ErrorState state{Message};
+    ErrorState state{Message, {}};
     MemoryReader reader{Data, Size, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (png == nullptr)
@@ -119,6 +128,11 @@ int DecodePng(const std::uint8_t* Data, std::size_t Size, int Limit, const TPngS
             result = PngSinkFailed;
             png_longjmp(png, 1);
         }
+    }
+    if (!png_get_valid(png, info, PNG_INFO_sRGB) && !png_get_valid(png, info, PNG_INFO_iCCP) &&
+        state.profile.Text[0] != 0 && !Sink->ProfileRefused(Sink->Context, state.profile.Text)) {
+        result = PngSinkFailed;
+        png_longjmp(png, 1);
     }
     bool alpha = false;
     const int passes = ExpandToBgra(png, info, &alpha);

@@ -10,6 +10,8 @@ struct TPngHeader {
     int Width = 0;
     int Height = 0;
     bool Interlaced = false;
+    // A grey colour type (with or without alpha).
+    bool Grey = false;
 };
 
 // Where decoded rows go: blue, green, red, alpha, 8 bits each, every colour type and
@@ -18,10 +20,13 @@ struct TPngHeader {
 // called once with the size before any row is asked for; false refuses it. Row
 // returns the address of output row Y (top row first); an interlaced file (Interlaced
 // at Start) asks for each row once a pass, adding the pass's pixels to it. Alpha at
-// Start says whether the fourth byte is transparency; else it is 0.
+// Start says whether the fourth byte is transparency; else it is 0. ProfileRefused is
+// called instead of Profile when libpng set the file's iCCP chunk aside (damaged, or a
+// profile that does not fit the pixels), with libpng's words; false refuses the file.
 struct TPngSink {
     void* Context = nullptr;
     bool (*Profile)(void* Context, const std::uint8_t* Data, std::size_t Size) = nullptr;
+    bool (*ProfileRefused)(void* Context, const char* Why) = nullptr;
     bool (*Start)(void* Context, int Width, int Height, bool Interlaced, bool Alpha) = nullptr;
     std::uint8_t* (*Row)(void* Context, int Y) = nullptr;
 };

@@ -300,6 +300,9 @@ TPictureInfo TTiffImage::ReadInfo(const TBytes& Data) const
         info.Components = 4;
         return info;
     }
+    // Grey pixels (libtiff hands them over as red, green and blue alike): only a grey
+    // colour profile fits them.
+    info.Components = ReadPhotometric(tiff) <= PHOTOMETRIC_MINISBLACK ? 1 : 3; // min-is-white is 0
     char refusal[1024] = {};
     if (!TIFFRGBAImageOK(tiff, refusal))
         throw EPictureData(Format("TIFF error: %s", refusal));
@@ -353,14 +356,14 @@ void CopyRow(const std::uint32_t* From, std::uint8_t* To, int Width, int Step, b
     }
 }
 
-std::vector<std::uint8_t> ReadProfile(TIFF* Tiff)
+// The ICC tag into the sink; one over the size cap is not copied.
+void ReadProfile(TIFF* Tiff, TBitmapSink& Sink)
 {
     std::uint32_t size = 0;
     void* data = nullptr;
-    if (!TIFFGetField(Tiff, TIFFTAG_ICCPROFILE, &size, &data) || data == nullptr)
-        return {};
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return {bytes, bytes + size};
+    if (TIFFGetField(Tiff, TIFFTAG_ICCPROFILE, &size, &data) && data != nullptr &&
+        !CopyProfile(&Sink, static_cast<const std::uint8_t*>(data), size))
+        throw std::bad_alloc();
 }
 
 struct TRgbaReader {
@@ -381,7 +384,7 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     TIFF* tiff = file.Handle();
     // Associated (premultiplied) colour is divided back out while copying.
     const bool premultiplied = !RelabelUnassociatedAlpha(tiff);
-    Sink.Profile = ReadProfile(tiff);
+    ReadProfile(tiff, Sink);
     TRgbaReader reader;
     char refusal[1024] = {};
     if (!TIFFRGBAImageBegin(&reader.Image, tiff, 1, refusal))

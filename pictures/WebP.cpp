@@ -3,6 +3,7 @@
 #include "PictureFormats.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -67,14 +68,15 @@ struct TFrame {
     TFrame& operator=(const TFrame&) = delete;
 };
 
-std::vector<std::uint8_t> ColourProfile(const TDemux& Demux)
+// The ICCP chunk into the sink; one over the size cap is not copied.
+void ReadProfile(const TDemux& Demux, TBitmapSink& Sink)
 {
-    std::vector<std::uint8_t> profile;
     WebPChunkIterator chunk{};
-    if (WebPDemuxGetChunk(Demux.Handle, "ICCP", 1, &chunk))
-        profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    const bool taken =
+        !WebPDemuxGetChunk(Demux.Handle, "ICCP", 1, &chunk) || CopyProfile(&Sink, chunk.chunk.bytes, chunk.chunk.size);
     WebPDemuxReleaseChunkIterator(&chunk);
-    return profile;
+    if (!taken)
+        throw std::bad_alloc();
 }
 
 // Decodes Frame's bitstream into Pixels, Width x Height (scaled by libwebp when that
@@ -164,7 +166,7 @@ TPictureScale TWebPImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const bool scaled = whole && !Scale.Full();
     const int outWidth = scaled ? Scale.Side(width) : width;
     const int outHeight = scaled ? Scale.Side(height) : height;
-    Sink.Profile = ColourProfile(demux);
+    ReadProfile(demux, Sink);
     Sink.Alpha = it.has_alpha || !whole;
     StartSink(Sink, outWidth, outHeight, Sink.Alpha ? pf32bit : pf24bit);
     std::vector<std::uint8_t> pixels;

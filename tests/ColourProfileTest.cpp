@@ -184,13 +184,13 @@ TEST(ColourProfile, ADamagedProfileIsShownAsSrgbWithAWarning)
     std::fill(damaged.begin() + 36, damaged.begin() + 40, 0); // no "acsp" signature
     std::string warning;
     const auto shown = Shown(WriteJpeg(original, damaged), {}, &warning);
-    EXPECT_EQ(warning, ProfileWarning);
+    EXPECT_EQ(warning, ProfileWarning("Little CMS cannot read it"));
     std::string none = "unset";
     EXPECT_TRUE(SameBytes(*shown, *Shown(WriteJpeg(original), {}, &none)));
     EXPECT_EQ(none, "");
     std::string problem;
-    EXPECT_EQ(TColourConversion::Create(damaged, pf24bit, &problem), nullptr);
-    EXPECT_EQ(problem, "Little CMS cannot read the profile");
+    EXPECT_EQ(TColourConversion::Create(damaged, pf24bit, false, &problem), nullptr);
+    EXPECT_EQ(problem, "Little CMS cannot read it");
 }
 
 // Rows reduced as they come give the bytes of the whole picture laid over the grey and

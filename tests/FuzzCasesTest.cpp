@@ -30,7 +30,25 @@ const TExpected Expectations[] = {
     {"picture/only-start-marker", true, "the file ends early (cut short or damaged)"},
     {"picture/jpeg-ends-early", true, "the file ends early (cut short or damaged)"},
     {"picture/jpeg-cut-in-its-scan", true, "the file ends early (cut short or damaged)"},
+    {"picture/grey-profile-on-rgb", false,
+     "shown, warning: its colour profile cannot be used (it is for grey pixels, the picture's are colour); shown as "
+     "sRGB"},
+    {"picture/cmyk-profile-on-rgb", false,
+     "shown, warning: its colour profile cannot be used (it is for CMYK pixels); shown as sRGB"},
+    {"picture/lut-of-255-points-declared-on-2", false,
+     "shown, warning: its colour profile cannot be used (Little CMS would need more than the 64 MiB allowed for it); "
+     "shown as sRGB"},
     {"png/palette-reduced-by-7", false, "shown"},
+    {"png/iccp-of-random-bytes", false,
+     "shown, warning: its colour profile cannot be used (iCCP: incorrect header check); shown as sRGB"},
+    {"png/iccp-cut", false,
+     "shown, warning: its colour profile cannot be used (iCCP: unexpected zlib return code); shown as sRGB"},
+    {"png/iccp-of-cmyk", false,
+     "shown, warning: its colour profile cannot be used (iCCP: profile 'icc': 'CMYK': invalid ICC profile color "
+     "space); shown as sRGB"},
+    {"png/iccp-of-lab", false,
+     "shown, warning: its colour profile cannot be used (iCCP: profile 'icc': 'Lab ': invalid ICC profile color "
+     "space); shown as sRGB"},
     {"png/interlaced-alpha-cut", true, "PNG error: the file ends before the picture does"},
     {"png/palette-bad-crc", true, "PNG error: gAM[BE]: invalid chunk type"},
     {"webp/alpha-lossy-3of8", false, "shown"},
@@ -91,7 +109,7 @@ void Replay(const std::string& folder, std::string (*body)(const std::uint8_t*, 
             continue;
         }
         // The bodies end a refusal with the library's message, never with these words.
-        const bool refused = outcome != "shown" && outcome != "read" && outcome.rfind("turned by", 0) != 0;
+        const bool refused = outcome.rfind("shown", 0) != 0 && outcome != "read" && outcome.rfind("turned by", 0) != 0;
         EXPECT_TRUE(Meets(*want, outcome, refused))
             << "ended as: " << outcome << "\nexpected " << (want->refused ? "refused with: " : "") << want->says;
     }

@@ -6,8 +6,9 @@
 #include "JxlFiles.h"
 #include "TestSupport.h"
 
+#include "pictures/ColourProfile.h"
 #include "pictures/FormatList.h"
-#include "pictures/HeifGrid.h"
+#include "pictures/HeifBoxes.h"
 #include "pictures/PictureStep.h"
 #include "pictures/Scaling.h"
 #include "platform/core/BoxText.h"
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <lcms2.h>
 #include <png.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +28,9 @@
 namespace {
 
 // What opening Path as the program does says: "decoded", with ", " and the warning
-// when there is one, or the fault's words.
-std::string Outcome(const std::string& Path)
+// when there is one, or the fault's words; with Pixel, "; pixel (R, G, B)" after it,
+// the top left pixel as shown.
+std::string Outcome(const std::string& Path, bool Pixel)
 {
     try {
         TImage image(nullptr);
@@ -34,7 +38,13 @@ std::string Outcome(const std::string& Path)
         TBitmap bitmap;
         std::string warning;
         LoadPicture(image, bitmap, {1, 8}, &warning);
-        return warning.empty() ? "decoded" : "decoded, " + warning;
+        std::string said = warning.empty() ? "decoded" : "decoded, " + warning;
+        if (Pixel) {
+            const Byte* p = bitmap.ScanLine(0);
+            said +=
+                "; pixel (" + std::to_string(p[2]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[0]) + ")";
+        }
+        return said;
     } catch (const std::exception& e) {
         return DescribePictureFault(e);
     }
@@ -69,9 +79,9 @@ std::string SaidWithin(const std::function<std::string()>& Work, rlim_t Room)
     return said;
 }
 
-std::string OutcomeWithin(const std::string& Path, rlim_t Room)
+std::string OutcomeWithin(const std::string& Path, bool Pixel, rlim_t Room)
 {
-    return SaidWithin([&] { return Outcome(Path); }, Room);
+    return SaidWithin([&] { return Outcome(Path, Pixel); }, Room);
 }
 
 int Shell(const std::string& Command)
@@ -87,11 +97,110 @@ void WritePng(const std::string& Path, int Width, int Height)
     std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
+// --- colour profiles, written by Little CMS ---------------------------------------------
+
+// Profile's bytes as Little CMS writes them; Profile is closed.
+std::vector<std::uint8_t> Saved(cmsHPROFILE Profile)
+{
+    std::vector<std::uint8_t> bytes;
+    cmsUInt32Number size = 0;
+    if (Profile != nullptr && cmsSaveProfileToMem(Profile, nullptr, &size)) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(Profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (Profile != nullptr)
+        cmsCloseProfile(Profile);
+    return bytes;
+}
+
+std::vector<std::uint8_t> GammaProfile(bool Grey)
+{
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const std::vector<std::uint8_t> bytes =
+        Saved(Grey ? cmsCreateGrayProfile(cmsD50_xyY(), gamma) : cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
+// A CMYK output profile of a few points and no tables: its colour space is all that
+// is read.
+std::vector<std::uint8_t> CmykProfile()
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsWriteTag(profile, cmsSigMediaBlackPointTag, cmsD50_XYZ());
+    cmsWriteTag(profile, cmsSigLuminanceTag, cmsD50_XYZ());
+    return Saved(profile);
+}
+
+// A profile made by make_icc with Arguments (see make_icc.cpp) in Folder; empty when
+// it cannot be made.
+std::vector<std::uint8_t> MadeProfile(const std::string& Folder, const std::string& Arguments)
+{
+    return Shell(std::string(MAKE_ICC) + " " + Folder + "p.icc " + Arguments) == 0 ? ReadBytes(Folder + "p.icc")
+                                                                                   : std::vector<std::uint8_t>();
+}
+
+// A flat 64 x 48 JPEG (4:4:4, quality 95) of (200, 60, 30), or of 60 in grey (one
+// component), carrying Icc.
+bool WriteJpegWith(const std::string& Path, int Components, const std::vector<std::uint8_t>& Icc)
+{
+    const std::uint8_t rgb[3] = {200, 60, 30};
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 64 * 48; ++i)
+        pixels.insert(pixels.end(), Components == 1 ? rgb + 1 : rgb, Components == 1 ? rgb + 2 : rgb + 3);
+    auto fullChroma = [](jpeg_compress_struct& cinfo) {
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    };
+    return !Icc.empty() && WriteBytes(Path, EncodeJpegPixels(64, 48, Components, pixels, 95, fullChroma, {}, Icc));
+}
+
+// A flat grey AVIF of 128, 64 x 48, coded in YUV Layout ("400" grey, "444" colour),
+// carrying Icc; made in Folder.
+bool WriteAvifWith(const std::string& Folder, const char* Layout, const std::vector<std::uint8_t>& Icc)
+{
+    WritePng(Folder + "flat.png", 64, 48);
+    return !Icc.empty() && WriteBytes(Folder + "p.icc", Icc) &&
+           Shell(std::string("avifenc -s 10 -l --yuv ") + Layout + " --icc " + Folder + "p.icc " + Folder +
+                 "flat.png " + Folder + "f > /dev/null") == 0;
+}
+
+// A flat RGB PNG of (200, 60, 30), 64 x 48, with an iCCP chunk of Compressed.
+bool WritePngWithIccp(const std::string& Path, const std::vector<std::uint8_t>& Compressed)
+{
+    TPngLayout layout{64, 48, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}};
+    for (int i = 0; i < 64 * 48; ++i)
+        layout.Rows.insert(layout.Rows.end(), {200, 60, 30});
+    return !Compressed.empty() && WriteBytes(Path, WithIccpChunk(EncodePng(layout), Compressed));
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t Count)
+{
+    std::mt19937 rng(22);
+    std::vector<std::uint8_t> bytes(Count);
+    for (std::uint8_t& b : bytes)
+        b = std::uint8_t(rng());
+    return bytes;
+}
+
+std::string Unused(const std::string& Why)
+{
+    return "decoded, warning: its colour profile cannot be used (" + Why + "); shown as sRGB";
+}
+
 struct Hostile {
     const char* name;
     // Makes the file "f" in the folder it is given.
     std::function<bool(const std::string&)> make;
-    const char* outcome;
+    std::string outcome;
+    // The outcome ends in the top left pixel's colour as shown.
+    bool pixel = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Hostile& h)
@@ -197,6 +306,59 @@ const Hostile Cases[] = {
          return Shell("avifenc -s 10 " + D + "wide.png " + D + "f > /dev/null") == 0;
      },
      "decoded"},
+    // Colour profiles: the picture is shown as sRGB, with the warning, when its profile
+    // does not fit its pixels or is over a limit; the colours stay as stored.
+    {"GreyProfileOnAnRgbJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 3, GammaProfile(true)); },
+     Unused("it is for grey pixels, the picture's are colour") + "; pixel (199, 60, 29)", true},
+    {"RgbProfileOnAGreyJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 1, GammaProfile(false)); },
+     Unused("it is for RGB pixels, the picture's are grey") + "; pixel (60, 60, 60)", true},
+    {"GreyProfileOnAGreyJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 1, GammaProfile(true)); },
+     "decoded; pixel (57, 57, 57)", true},
+    {"CmykProfileOnAnRgbJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 3, CmykProfile()); },
+     Unused("it is for CMYK pixels") + "; pixel (199, 60, 29)", true},
+    {"LabProfileOnAnRgbJpeg",
+     [](const std::string& D) { return WriteJpegWith(D + "f", 3, Saved(cmsCreateLab4Profile(nullptr))); },
+     Unused("it is for Lab pixels")},
+    {"ProfileOver4MiB", [](const std::string& D) { return WriteJpegWith(D + "f", 3, MadeProfile(D, "lut 75")); },
+     Unused("it is of 5062844 bytes, over the 4 MiB a profile may have")},
+    // HEIF's grey is read from the codec's configuration: libheif hands it over as RGB.
+    {"GreyProfileOnAGreyAvif", [](const std::string& D) { return WriteAvifWith(D, "400", GammaProfile(true)); },
+     "decoded; pixel (129, 129, 129)", true},
+    {"GreyProfileOnAColourAvif", [](const std::string& D) { return WriteAvifWith(D, "444", GammaProfile(true)); },
+     Unused("it is for grey pixels, the picture's are colour") + "; pixel (128, 128, 128)", true},
+    // libheif would copy the profile byte by byte: hidden from it.
+    {"AvifProfileOver4MiB",
+     [](const std::string& D) {
+         WritePng(D + "flat.png", 64, 48);
+         return !MadeProfile(D, "lut 75").empty() &&
+                Shell("avifenc -s 10 --icc " + D + "p.icc " + D + "flat.png " + D + "f > /dev/null") == 0;
+     },
+     Unused("it is of 5062844 bytes, over the 4 MiB a profile may have")},
+    {"LutOf255PointsDeclaredOn2",
+     [](const std::string& D) {
+         const std::vector<std::uint8_t> icc = MadeProfile(D, "lut 2");
+         const std::size_t lut = Find(icc, "mft2");
+         return lut < icc.size() && WriteJpegWith(D + "f", 3, Patched(icc, lut + 10, {255}));
+     },
+     Unused("Little CMS would need more than the 64 MiB allowed for it")},
+    {"FloatingPointTablesOf15Channels",
+     [](const std::string& D) { return WriteJpegWith(D + "f", 3, MadeProfile(D, "float15")); },
+     Unused("Little CMS cannot convert from it without its floating-point tables")},
+    // A PNG's iCCP chunk that libpng sets aside gives the same warning, in libpng's words.
+    {"PngIccpOfRandomBytes", [](const std::string& D) { return WritePngWithIccp(D + "f", RandomBytes(600)); },
+     Unused("iCCP: incorrect header check")},
+    {"PngIccpCut",
+     [](const std::string& D) {
+         std::vector<std::uint8_t> z = Deflated(GammaProfile(false));
+         z.resize(z.size() / 2);
+         return WritePngWithIccp(D + "f", z);
+     },
+     Unused("iCCP: unexpected zlib return code")},
+    {"PngIccpOfCmyk", [](const std::string& D) { return WritePngWithIccp(D + "f", Deflated(CmykProfile())); },
+     Unused("iCCP: profile 'icc': 'CMYK': invalid ICC profile color space")},
+    {"PngIccpOfLab",
+     [](const std::string& D) { return WritePngWithIccp(D + "f", Deflated(Saved(cmsCreateLab4Profile(nullptr)))); },
+     Unused("iCCP: profile 'icc': 'Lab ': invalid ICC profile color space")},
 };
 
 struct HostileFile : ::testing::TestWithParam<Hostile> { };
@@ -211,7 +373,7 @@ TEST_P(HostileFile, EndsAsItMust)
     ASSERT_EQ(Shell("rm -rf " + dir + "; mkdir -p " + dir), 0);
     ASSERT_TRUE(GetParam().make(dir)) << "the recipe failed";
     // Room for the largest picture within the limits reduced, not for a blow-up.
-    EXPECT_EQ(OutcomeWithin(dir + "f", rlim_t(768) << 20), GetParam().outcome);
+    EXPECT_EQ(OutcomeWithin(dir + "f", GetParam().pixel, rlim_t(768) << 20), GetParam().outcome);
     Shell("rm -rf " + dir);
 }
 
@@ -230,6 +392,22 @@ TEST(HostileFile, TilesAreCountedFromTheContainer)
     EXPECT_EQ(CountHeifTiles(bytes.data(), bytes.size()), 4u);
     for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
         EXPECT_LE(CountHeifTiles(bytes.data(), cut), 4u);
+}
+
+// A colour box is found where it is, with the size of its profile (beside the nclx
+// box of 7 bytes that avifenc writes too), in a file cut anywhere too; none is larger
+// than the cap in a real file.
+TEST(HostileFile, ColourBoxesAreFoundInTheContainer)
+{
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(std::string(FORMAT_FIXTURES) + "/icc.avif");
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<THeifColourBox> boxes = LargeHeifColourBoxes(bytes.data(), bytes.size(), 7);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(std::string(bytes.begin() + long(boxes[0].Type), bytes.begin() + long(boxes[0].Type) + 4), "colr");
+    EXPECT_EQ(boxes[0].ProfileSize, ReadFileBytes(std::string(FORMAT_FIXTURES) + "/wide.icc").size());
+    EXPECT_TRUE(LargeHeifColourBoxes(bytes.data(), bytes.size(), MaxProfileBytes).empty());
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
+        EXPECT_LE(LargeHeifColourBoxes(bytes.data(), cut, 0).size(), 2u);
 }
 
 // The error box's text: invalid UTF-8 shows as U+FFFD, never dropped; a line of 2,900

@@ -132,6 +132,33 @@ std::vector<std::uint8_t> BigEndian(std::uint32_t Value)
 
 } // namespace
 
+std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& Bytes)
+{
+    uLongf size = compressBound(uLong(Bytes.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress(out.data(), &size, Bytes.data(), uLong(Bytes.size())) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::uint8_t> WithIccpChunk(const std::vector<std::uint8_t>& Png,
+                                        const std::vector<std::uint8_t>& Compressed)
+{
+    // Name, its terminating zero, compression method 0, then the data.
+    std::vector<std::uint8_t> chunk = {'i', 'C', 'C', 'P', 'i', 'c', 'c', 0, 0};
+    chunk.insert(chunk.end(), Compressed.begin(), Compressed.end());
+    const std::vector<std::uint8_t> length = BigEndian(std::uint32_t(chunk.size() - 4));
+    const std::vector<std::uint8_t> crc = BigEndian(std::uint32_t(crc32(0, chunk.data(), uInt(chunk.size()))));
+    // The signature (8 bytes) and IHDR (25) come first.
+    std::vector<std::uint8_t> out(Png.begin(), Png.begin() + 33);
+    out.insert(out.end(), length.begin(), length.end());
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), crc.begin(), crc.end());
+    out.insert(out.end(), Png.begin() + 33, Png.end());
+    return out;
+}
+
 std::vector<std::uint8_t> ForgedPngHeader(int Width, int Height, int ColourType)
 {
     const int channels = ColourType == PNG_COLOR_TYPE_RGB ? 3 : 1;

@@ -44,6 +44,14 @@ struct TPngTags {
 };
 std::vector<std::uint8_t> EncodePng(const TPngLayout& Layout, const TPngTags& Tags = {});
 
+// Bytes compressed by zlib, as a PNG's iCCP chunk holds a profile.
+std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& Bytes);
+// The PNG file with an iCCP chunk right after its header, holding Compressed as the
+// profile's compressed bytes as they are (damaged ones too), its CRC right: libpng
+// checks a profile before writing it, so a bad one is put in by hand.
+std::vector<std::uint8_t> WithIccpChunk(const std::vector<std::uint8_t>& Png,
+                                        const std::vector<std::uint8_t>& Compressed);
+
 // The file's bytes with as many bytes from Offset on replaced by Bytes (or the file cut
 // after Offset when Bytes is empty).
 std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> File, std::size_t Offset,

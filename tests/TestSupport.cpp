@@ -28,7 +28,8 @@ std::unique_ptr<TBitmap> DecodeInProfile(const std::string& Path, const std::str
 {
     auto bitmap = DecodePictureFile(Path);
     std::string problem;
-    const auto conversion = TColourConversion::Create(ReadFileBytes(ProfilePath), bitmap->PixelFormat(), &problem);
+    const auto conversion =
+        TColourConversion::Create(ReadFileBytes(ProfilePath), bitmap->PixelFormat(), false, &problem);
     if (!conversion)
         throw std::runtime_error(ProfilePath + ": " + problem);
     conversion->Bitmap(*bitmap);

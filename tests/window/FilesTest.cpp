@@ -90,7 +90,9 @@ TEST_F(WindowTest, ADamagedColourProfileIsShownAsSrgbWithOneWarning)
     ASSERT_NE(w, 0u) << program.Stderr();
     std::string difference;
     EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference); })) << difference;
-    EXPECT_EQ(program.Stderr(), "reveal: " + file + ": warning: its colour profile cannot be read; shown as sRGB\n");
+    EXPECT_EQ(program.Stderr(),
+              "reveal: " + file +
+                  ": warning: its colour profile cannot be used (Little CMS cannot read it); shown as sRGB\n");
     CloseWithF12(program, w);
 }
 

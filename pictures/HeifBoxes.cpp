@@ -1,4 +1,4 @@
-#include "HeifGrid.h"
+#include "HeifBoxes.h"
 
 #include <cstring>
 
@@ -28,6 +28,7 @@ struct TReader {
 
 struct TBox {
     char Type[4] = {};
+    const std::uint8_t* Start = nullptr;
     TReader Body{nullptr, 0};
 };
 
@@ -50,6 +51,7 @@ bool NextBox(TReader& Span, TBox* Box)
     }
     if (Span.Failed || size < header || size - header > Span.Left)
         return false;
+    Box->Start = start;
     Box->Body = TReader{start + header, std::size_t(size - header)};
     Span.At += size - header;
     Span.Left -= std::size_t(size - header);
@@ -59,6 +61,16 @@ bool NextBox(TReader& Span, TBox* Box)
 bool Is(const TBox& Box, const char* Type)
 {
     return std::memcmp(Box.Type, Type, 4) == 0;
+}
+
+// The body of the first box of Type in Span; a reader of nothing when there is none.
+TReader Child(TReader Span, const char* Type)
+{
+    TBox box;
+    while (NextBox(Span, &box))
+        if (Is(box, Type))
+            return box.Body;
+    return TReader{nullptr, 0};
 }
 
 // The "dimg" references from Primary in an iref box's body.
@@ -101,4 +113,39 @@ std::size_t CountHeifTiles(const std::uint8_t* Data, std::size_t Size)
         return iref.At != nullptr ? CountReferences(iref, primary) : 0;
     }
     return 0;
+}
+
+std::vector<THeifColourBox> LargeHeifColourBoxes(const std::uint8_t* Data, std::size_t Size, std::size_t Limit)
+{
+    std::vector<THeifColourBox> large;
+    TReader meta = Child(TReader{Data, Size}, "meta");
+    meta.Take(4); // version, flags
+    TReader properties = Child(Child(meta, "iprp"), "ipco");
+    TBox box;
+    while (NextBox(properties, &box))
+        if (Is(box, "colr") && box.Body.Left > 4 && box.Body.Left - 4 > Limit)
+            large.push_back({std::size_t(box.Start - Data) + 4, box.Body.Left - 4});
+    return large;
+}
+
+bool HeifCodesGrey(const std::uint8_t* Data, std::size_t Size)
+{
+    TReader meta = Child(TReader{Data, Size}, "meta");
+    meta.Take(4); // version, flags
+    TReader properties = Child(Child(meta, "iprp"), "ipco");
+    TBox box;
+    bool seen = false;
+    while (NextBox(properties, &box)) {
+        const std::uint8_t* body = box.Body.At;
+        if (Is(box, "hvcC") && box.Body.Left > 16) {
+            if ((body[16] & 3) != 0) // chroma_format_idc
+                return false;
+            seen = true;
+        } else if (Is(box, "av1C") && box.Body.Left > 2) {
+            if ((body[2] & 0x10) == 0) // mono_chrome
+                return false;
+            seen = true;
+        }
+    }
+    return seen;
 }
