@@ -4,6 +4,8 @@
 
 #include <lcms2_plugin.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -66,7 +68,9 @@ cmsPluginMemHandler* BudgetHandler()
 
 // Why a profile of Space cannot be used for the pixels (grey when Grey, else colour);
 // empty when it can.
-std::string Mismatch(cmsColorSpaceSignature Space, bool Grey)
+// Space is the header's four bytes as they stand: a file may hold any, and Little CMS
+// hands them over as its enumeration, which holds only the ones it knows.
+std::string Mismatch(std::uint32_t Space, bool Grey)
 {
     if (Space == cmsSigGrayData)
         return Grey ? std::string() : "it is for grey pixels, the picture's are colour";
@@ -76,9 +80,20 @@ std::string Mismatch(cmsColorSpaceSignature Space, bool Grey)
         return "it is for CMYK pixels";
     if (Space == cmsSigLabData)
         return "it is for Lab pixels";
-    const std::uint32_t s = Space;
-    const char name[5] = {char(s >> 24), char(s >> 16), char(s >> 8), char(s), 0};
-    return Format("it is for pixels of colour space '%s'", name);
+    const char name[5] = {char(Space >> 24), char(Space >> 16), char(Space >> 8), char(Space), 0};
+    const bool printable = std::all_of(name, name + 4, [](char c) { return c >= ' ' && c <= '~'; });
+    return printable ? Format("it is for pixels of colour space '%s'", name)
+                     : Format("it is for pixels of colour space 0x%08X", unsigned(Space));
+}
+
+// The colour space in a profile's header (bytes 16 to 19, big-endian); 0 for one too
+// short to have it, which Little CMS will not have opened anyway.
+std::uint32_t HeaderColourSpace(const std::vector<std::uint8_t>& Profile)
+{
+    if (Profile.size() < 20)
+        return 0;
+    return std::uint32_t(Profile[16]) << 24 | std::uint32_t(Profile[17]) << 16 | std::uint32_t(Profile[18]) << 8 |
+           Profile[19];
 }
 
 } // namespace
@@ -142,7 +157,7 @@ std::unique_ptr<TColourConversion> TColourConversion::Create(const std::vector<s
     profiles.From = cmsOpenProfileFromMemTHR(context, Profile.data(), cmsUInt32Number(Profile.size()));
     if (profiles.From == nullptr)
         return failed("Little CMS cannot read it");
-    *Problem = Mismatch(cmsGetColorSpace(profiles.From), Grey);
+    *Problem = Mismatch(HeaderColourSpace(Profile), Grey);
     if (!Problem->empty())
         return nullptr;
     // Without its floating-point tables, Little CMS reads the integer ones (A2Bx), which

@@ -316,6 +316,13 @@ const Hostile Cases[] = {
      "decoded; pixel (57, 57, 57)", true},
     {"CmykProfileOnAnRgbJpeg", [](const std::string& D) { return WriteJpegWith(D + "f", 3, CmykProfile()); },
      Unused("it is for CMYK pixels") + "; pixel (199, 60, 29)", true},
+    // A colour space no standard names, in a profile Little CMS opens: said, not guessed.
+    {"ProfileOfAnUnknownColourSpace",
+     [](const std::string& D) {
+         std::vector<std::uint8_t> icc = GammaProfile(false);
+         return icc.size() > 20 && (std::copy_n("\x01Zq\x7f", 4, icc.begin() + 16), WriteJpegWith(D + "f", 3, icc));
+     },
+     Unused("it is for pixels of colour space 0x015A717F") + "; pixel (199, 60, 29)", true},
     {"LabProfileOnAnRgbJpeg",
      [](const std::string& D) { return WriteJpegWith(D + "f", 3, Saved(cmsCreateLab4Profile(nullptr))); },
      Unused("it is for Lab pixels")},
