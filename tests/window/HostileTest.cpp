@@ -16,34 +16,34 @@
 
 namespace {
 
-// Whether any thread of Pid waits in a kernel function whose name ends in Where
-// (/proc/PID/task/*/wchan: "pipe_read" is "anon_pipe_read" in some kernels).
-bool WaitsIn(pid_t Pid, const std::string& Where)
+// Whether the one-line file Entry of any thread of Pid (/proc/PID/task/*/Entry) holds
+// what Matches looks for.
+template <class F> bool AnyThread(pid_t Pid, const char* Entry, F Matches)
 {
     std::error_code error;
     const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "wchan");
-        std::string name;
-        if (std::getline(in, name) && name.size() >= Where.size() &&
-            name.compare(name.size() - Where.size(), Where.size(), Where) == 0)
+        std::ifstream in(task.path() / Entry);
+        std::string line;
+        if (std::getline(in, line) && Matches(line))
             return true;
     }
     return false;
 }
 
-// Whether a thread of Pid has the name Name (/proc/PID/task/*/comm).
+// Whether any thread of Pid waits in a kernel function whose name ends in Where
+// ("pipe_read" is "anon_pipe_read" in some kernels).
+bool WaitsIn(pid_t Pid, const std::string& Where)
+{
+    return AnyThread(Pid, "wchan", [&](const std::string& Name) {
+        return Name.size() >= Where.size() && Name.compare(Name.size() - Where.size(), Where.size(), Where) == 0;
+    });
+}
+
+// Whether a thread of Pid has the name Name.
 bool HasThread(pid_t Pid, const std::string& Name)
 {
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "comm");
-        std::string name;
-        if (std::getline(in, name) && name == Name)
-            return true;
-    }
-    return false;
+    return AnyThread(Pid, "comm", [&](const std::string& Line) { return Line == Name; });
 }
 
 // An AVIF of 1024 tiles (2048 x 2048, flat), the most tiles allowed: about a second
