@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -31,4 +34,21 @@ std::string TakingTurnsNote(std::uint64_t NeedA, std::uint64_t NeedB, std::uint6
                   static_cast<unsigned long long>((NeedA + NeedB + MiB - 1) / MiB),
                   static_cast<unsigned long long>(Available / MiB));
     return line;
+}
+
+long long MemoryAvailable()
+{
+    // Tests make the memory scarce with it.
+    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
+        return std::atoll(told);
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        long long kib = 0;
+        if (fields >> name >> kib && name == "MemAvailable:")
+            return kib * 1024;
+    }
+    return -1;
 }

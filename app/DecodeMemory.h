@@ -1,5 +1,5 @@
 // Whether the two pictures decode at once or take turns: at once whenever the memory
-// both decodes need is there (MemoryAvailable, in FullResolution.h), so that start-up
+// both decodes need is there (MemoryAvailable), so that start-up
 // takes the longer decode, not both.
 #pragma once
 
@@ -16,3 +16,7 @@ bool DecodeAtOnce(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Availa
 
 // The line said on stderr when the pictures take turns.
 std::string TakingTurnsNote(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Available);
+
+// MemAvailable from /proc/meminfo in bytes; -1 when it cannot be read. The
+// environment's REVEAL_MEMORY_AVAILABLE, when set, instead (bytes, for tests).
+long long MemoryAvailable();

@@ -1,7 +1,9 @@
 #include "FullResolution.h"
 
+#include "DecodeMemory.h"
+
 #include "pictures/PictureStep.h"
-#include "platform/window/Forms.h"
+#include "platform/window/Application.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,23 +56,6 @@ TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
     m.Together = keptA + keptB + extraA + extraB + narrow;
     m.InTurn = keptA + keptB + std::max(extraA, extraB) + narrow;
     return m;
-}
-
-long long MemoryAvailable()
-{
-    // Tests make the memory scarce with it.
-    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
-        return std::atoll(told);
-    std::ifstream in("/proc/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        long long kib = 0;
-        if (fields >> name >> kib && name == "MemAvailable:")
-            return kib * 1024;
-    }
-    return -1;
 }
 
 struct TFullResolution::TShared {

@@ -2,10 +2,10 @@
 
 #include "CommandLine.h"
 #include "DecodeMemory.h"
-#include "FullResolution.h"
 #include "pictures/FileGraphic.h"
 #include "pictures/PictureStep.h"
-#include "platform/window/Forms.h"
+#include "platform/window/Application.h"
+#include "platform/window/VideoDriver.h"
 #include "platform/window/Signals.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "FullResolution.h"
 #include "pictures/Scaling.h"
 #include "platform/core/ExtCtrls.h"
-#include "platform/window/Forms.h"
+#include "platform/window/Application.h"
 #include "reveal/Reveal.h"
 #include "view/View.h"
 

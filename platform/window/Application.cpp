@@ -1,13 +1,14 @@
-// The application object: the display, the main window's construction from its stored
-// description, the event loop, error boxes and teardown.
-#include "platform/window/Forms.h"
+#include "platform/window/Application.h"
 
-#include "platform/window/ErrorBox.h"
 #include "platform/core/BoxText.h"
 #include "platform/core/ExtCtrls.h"
 #include "platform/core/FormReader.h"
+#include "platform/window/ErrorBox.h"
+#include "platform/window/FormEvents.h"
 #include "platform/window/FormWindow.h"
+#include "platform/window/PointerPosition.h"
 #include "platform/window/Signals.h"
+#include "platform/window/VideoDriver.h"
 
 #include <cctype>
 #include <clocale>
@@ -48,20 +49,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // SIGINT, SIGTERM and SIGHUP are taken alike by the platform's own signal thread.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A desktop program needs a desktop: without one SDL would fall back to drawing
-    // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
-    // A Wayland socket is found through XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
-    // path: without either, libwayland could only print its own complaint on stderr.
-    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const bool waylandReachable = (runtime != nullptr && *runtime != 0) || (wayland != nullptr && *wayland == '/');
-    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandReachable ? "x11,wayland" : "x11");
+    ChooseVideoDriver(Title);
     InstallXErrorHandlers(Title);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportFatal(Format("Cannot open a display: %s", SDL_GetError()));
@@ -80,9 +68,15 @@ void TApplication::Initialize()
 
 void TApplication::AfterConstruction(TForm* Form)
 {
-    if (FMainForm == nullptr)
+    if (FMainForm == nullptr) {
         FMainForm = Form;
-    Form->DoCreate();
+        Form->SetCloseRequest([this] { PostTerminate(); });
+    }
+    try {
+        Form->DoCreate();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
 }
 
 void TApplication::ReportFatal(const std::string& Message)
@@ -204,7 +198,7 @@ namespace {
 
 // Motion anywhere on the screen matters only while the timer rests; awake, the ticks
 // read the pointer anyway, and each raw event would only be one more wake-up.
-void WatchMotionWhileResting(TForm::TWindow& Window, bool Resting)
+void WatchMotionWhileResting(TFormWindow& Window, bool Resting)
 {
     if (Window.X && Window.WatchingMotion != Resting) {
         Window.X->WatchMotion(Resting);
@@ -241,7 +235,7 @@ void TApplication::Dispatch()
             RunQueued();
             timer->Dispatched(after);
             timer->OnTimer(timer);
-            WatchMotionWhileResting(*FMainForm->FWindow, timer->Resting());
+            WatchMotionWhileResting(*FMainForm->Window(), timer->Resting());
         }
     } catch (const std::exception& e) {
         ShowException(e);
@@ -274,6 +268,14 @@ int TApplication::Finish()
     }
     StopWatchingSignals();
     return code;
+}
+
+// --- the pointer -------------------------------------------------------------------
+
+TPoint TMouse::CursorPos() const
+{
+    const TForm* form = Application != nullptr ? Application->MainForm() : nullptr;
+    return PointerScreenPosition(form != nullptr ? form->Window() : nullptr);
 }
 
 // --- start-up -----------------------------------------------------------------------

@@ -1,15 +1,20 @@
+#include "platform/window/FormCanvas.h"
+
 #include "platform/window/FormWindow.h"
 
 #include <cstring>
 
-// --- the window's canvas ------------------------------------------------------------
+namespace {
 
-class TFormCanvas : public TCanvas {
+// Draws into SDL's window surface, which is the X server's own pixels under X11.
+class TSurfaceCanvas : public TWindowCanvas {
 public:
-    explicit TFormCanvas(TForm& Form)
-        : FForm(Form)
+    explicit TSurfaceCanvas(SDL_Window* Window)
+        : FWindow(Window)
     {
     }
+
+    void Invalidate() override { FRepaintPending = true; }
 
     void FillRect(const TRect& Rect) override
     {
@@ -38,14 +43,14 @@ public:
             return;
         SDL_Surface* surface = Surface();
         int top = 0, bottom = Source->Height();
-        const bool whole = FForm.FRepaintPending || Source != FLastSource || surface != FLastSurface ||
+        const bool whole = FRepaintPending || Source != FLastSource || surface != FLastSurface ||
                            surface->w != FLastSurfaceW || surface->h != FLastSurfaceH || X != 0 || Y != 0;
         if (!whole && !Source->ModifiedRows(&top, &bottom))
             return;
         if (Source->PixelFormat() == pf32bit && surface->format->format == SDL_PIXELFORMAT_RGB888 && X == 0 && Y == 0) {
             CopyRows(surface, *Source, top, bottom);
             const SDL_Rect rows{0, top, Min(surface->w, Source->Width()), Min(bottom, surface->h) - top};
-            if (rows.h > 0 && SDL_UpdateWindowSurfaceRects(FForm.FWindow->Window, &rows, 1) != 0)
+            if (rows.h > 0 && SDL_UpdateWindowSurfaceRects(FWindow, &rows, 1) != 0)
                 RaiseSDL("SDL_UpdateWindowSurfaceRects");
         } else {
             Blit(surface, X, Y, *Source);
@@ -56,13 +61,13 @@ public:
         FLastSurface = surface;
         FLastSurfaceW = surface->w;
         FLastSurfaceH = surface->h;
-        FForm.FRepaintPending = false;
+        FRepaintPending = false;
     }
 
 private:
     SDL_Surface* Surface()
     {
-        SDL_Surface* surface = SDL_GetWindowSurface(FForm.FWindow->Window);
+        SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
         if (surface == nullptr)
             RaiseSDL("SDL_GetWindowSurface");
         return surface;
@@ -70,7 +75,7 @@ private:
 
     void Update()
     {
-        if (SDL_UpdateWindowSurface(FForm.FWindow->Window) != 0)
+        if (SDL_UpdateWindowSurface(FWindow) != 0)
             RaiseSDL("SDL_UpdateWindowSurface");
     }
 
@@ -109,13 +114,16 @@ private:
             RaiseSDL("SDL_BlitSurface");
     }
 
-    TForm& FForm;
+    SDL_Window* FWindow;
+    bool FRepaintPending = true;
     const TBitmap* FLastSource = nullptr;
     const SDL_Surface* FLastSurface = nullptr;
     int FLastSurfaceW = 0, FLastSurfaceH = 0;
 };
 
-std::unique_ptr<TCanvas> NewFormCanvas(TForm& Form)
+} // namespace
+
+std::unique_ptr<TWindowCanvas> NewWindowCanvas(SDL_Window* Window)
 {
-    return std::make_unique<TFormCanvas>(Form);
+    return std::make_unique<TSurfaceCanvas>(Window);
 }

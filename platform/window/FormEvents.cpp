@@ -1,6 +1,6 @@
 // SDL's events as calls on a form: the one place that turns an SDL event into a call
 // in the platform's own terms; nothing past it sees an SDL type.
-#include "platform/window/FormWindow.h"
+#include "platform/window/FormEvents.h"
 
 namespace {
 

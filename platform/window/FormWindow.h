@@ -1,9 +1,10 @@
-// What the window half's files share: the SDL window behind a TForm, the main window,
-// SDL failures as exceptions, SDL's events as calls on a form, and the window's canvas.
-// Only the platform's own window code includes this.
+// The window system's side of a form: the SDL window, its X connection and what the
+// window system has said of the pointer over it, and SDL failures as exceptions. Only
+// the platform's own window code includes this.
 #pragma once
 
-#include "platform/window/Forms.h"
+#include "platform/core/SysUtils.h"
+#include "platform/window/Pointer.h"
 #include "platform/window/XDisplay.h"
 
 #include <SDL.h>
@@ -15,7 +16,7 @@
     throw EWin32Error(Format("%s failed: %s", What, SDL_GetError()));
 }
 
-struct TForm::TWindow {
+struct TFormWindow {
     SDL_Window* Window = nullptr;
     // The window's X connection, when the video driver is X11.
     std::unique_ptr<TXDisplay> X;
@@ -23,22 +24,13 @@ struct TForm::TWindow {
     TPointerState Pointer;
     bool WatchingMotion = false;
 
-    ~TWindow()
+    TFormWindow() = default;
+    TFormWindow(const TFormWindow&) = delete;
+    TFormWindow& operator=(const TFormWindow&) = delete;
+    ~TFormWindow()
     {
+        X.reset();
         if (Window)
             SDL_DestroyWindow(Window);
     }
 };
-
-// ScreenBitsPerPixel from the display windows open on.
-void ReadScreenDepth();
-
-// The pointer in screen pixels as Window's pointer state decides where it is told from;
-// without a window, SDL's global position (Pointer.cpp).
-TPoint PointerScreenPosition(const TForm::TWindow* Window);
-
-// Turns one SDL event into the call on Form that it stands for (FormEvents.cpp).
-void TranslateEvent(const SDL_Event& Event, TForm& Form);
-
-// The canvas that draws straight into a form's client area.
-std::unique_ptr<TCanvas> NewFormCanvas(TForm& Form);

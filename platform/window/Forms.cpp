@@ -1,37 +1,9 @@
 #include "platform/window/Forms.h"
 
 #include "platform/core/FormReader.h"
+#include "platform/window/FormCanvas.h"
 #include "platform/window/FormWindow.h"
-
-#include <cstdio>
-#include <cstring>
-
-// --- the video driver ----------------------------------------------------------------
-
-void ReadScreenDepth()
-{
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
-        ScreenBitsPerPixel = SDL_BITSPERPIXEL(mode.format);
-}
-
-namespace {
-
-// Goes on with SDL's X11 driver when the one in use cannot draw; Why is SDL's word on it.
-void UseX11Instead(const std::string& Why)
-{
-    std::fprintf(stderr, "%s: the %s video driver cannot draw here (%s); using X11\n", Application->Title.c_str(),
-                 SDL_GetCurrentVideoDriver(), Why.c_str());
-    std::fflush(stderr);
-    SDL_VideoQuit();
-    if (SDL_VideoInit("x11") != 0)
-        throw EWin32Error(
-            Format("The Wayland video driver cannot draw here (%s), and SDL_VideoInit(\"x11\") failed: %s", Why.c_str(),
-                   SDL_GetError()));
-    ReadScreenDepth();
-}
-
-} // namespace
+#include "platform/window/VideoDriver.h"
 
 // --- TForm --------------------------------------------------------------------------
 
@@ -56,24 +28,8 @@ void TForm::CreateWindow()
         flags |= SDL_WINDOW_RESIZABLE;
     if (BorderStyle == bsNone)
         flags |= SDL_WINDOW_BORDERLESS;
-    FWindow = std::make_unique<TWindow>();
-    FWindow->Window = SDL_CreateWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags);
-    if (FWindow->Window == nullptr)
-        RaiseSDL("SDL_CreateWindow");
-    // SDL's Wayland driver draws through a renderer, which a compositor without GL
-    // cannot give it; XWayland then draws what the driver cannot.
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && SDL_GetWindowSurface(FWindow->Window) == nullptr) {
-        // SDL may leave no words on it here (the window is not shown yet).
-        const char* error = SDL_GetError();
-        const std::string why = *error != '\0' ? Format("SDL_GetWindowSurface failed: %s", error)
-                                               : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
-        SDL_DestroyWindow(FWindow->Window);
-        FWindow->Window = nullptr;
-        UseX11Instead(why);
-        FWindow->Window = SDL_CreateWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags);
-        if (FWindow->Window == nullptr)
-            RaiseSDL("SDL_CreateWindow");
-    }
+    FWindow = std::make_unique<TFormWindow>();
+    FWindow->Window = OpenWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags);
     SetIcon();
     FWindow->X = TXDisplay::Of(FWindow->Window, FWindow->Pointer);
     FWindow->Pointer = TPointerState(PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
@@ -156,8 +112,11 @@ std::string TForm::Title() const
 
 TCanvas& TForm::Canvas()
 {
-    if (!FCanvas)
-        FCanvas = NewFormCanvas(*this);
+    if (!FCanvas) {
+        if (!FWindow)
+            throw EInvalidGraphicOperation(Format("Window %s has no canvas before its window is made", Name.c_str()));
+        FCanvas = NewWindowCanvas(FWindow->Window);
+    }
     return *FCanvas;
 }
 
@@ -178,8 +137,8 @@ void TForm::Close()
         OnClose(this, action);
     if (action == TCloseAction::caNone)
         return;
-    if (this == Application->MainForm())
-        Application->PostTerminate();
+    if (FCloseRequest)
+        FCloseRequest();
     else if (FWindow)
         SDL_HideWindow(FWindow->Window);
 }
@@ -219,9 +178,8 @@ int KeepInside(int Start, int Size, int From, int Room)
 // panel when centred on the whole screen is moved just clear of it.
 void TForm::Centre(int Top, int LeftFrame, int Bottom, int RightFrame)
 {
-    SDL_Rect screen;
-    if (SDL_GetDisplayBounds(0, &screen) != 0)
-        RaiseSDL("SDL_GetDisplayBounds");
+    const TRect bounds = ScreenBounds();
+    const SDL_Rect screen{bounds.Left, bounds.Top, bounds.Width(), bounds.Height()};
     const int outerW = FClientWidth + LeftFrame + RightFrame, outerH = FClientHeight + Top + Bottom;
     const TRect usable = ScreenWorkArea();
     Left = KeepInside(Max((screen.w - outerW) / 2, 0), outerW, usable.Left - screen.x, usable.Width());
@@ -254,7 +212,8 @@ void TForm::Show()
 void TForm::Paint()
 {
     // A repaint shows the background colour only; the next draw is a whole one.
-    FRepaintPending = true;
+    Canvas();
+    FCanvas->Invalidate();
     Canvas().Brush.Color = Color;
     Canvas().FillRect(Rect(0, 0, FClientWidth, FClientHeight));
 }
@@ -320,21 +279,6 @@ void TForm::PointerTracked(bool Current)
 
 void TForm::DoCreate()
 {
-    if (!OnCreate)
-        return;
-    try {
+    if (OnCreate)
         OnCreate(this);
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
-    }
-}
-
-// --- the screen -------------------------------------------------------------------
-
-TRect ScreenWorkArea()
-{
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-        RaiseSDL("SDL_GetDisplayUsableBounds");
-    return Bounds(usable.x, usable.y, usable.w, usable.h);
 }

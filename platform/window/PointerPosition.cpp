@@ -1,8 +1,8 @@
-// Where the pointer is, in screen pixels: asked of whichever source the main window's
-// pointer state names.
+#include "platform/window/PointerPosition.h"
+
 #include "platform/window/FormWindow.h"
 
-TPoint PointerScreenPosition(const TForm::TWindow* Window)
+TPoint PointerScreenPosition(const TFormWindow* Window)
 {
     int x = 0, y = 0;
     if (Window == nullptr || Window->Window == nullptr) {
@@ -20,10 +20,4 @@ TPoint PointerScreenPosition(const TForm::TWindow* Window)
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowPosition(Window->Window, &left, &top);
     return {left + x, top + y};
-}
-
-TPoint TMouse::CursorPos() const
-{
-    const TForm* form = Application != nullptr ? Application->MainForm() : nullptr;
-    return PointerScreenPosition(form != nullptr ? form->FWindow.get() : nullptr);
 }
