@@ -78,3 +78,11 @@ std::string BoxText(const std::string& Text)
         start = end + 1;
     }
 }
+
+std::string ValidUtf8(const std::string& Text)
+{
+    std::string result;
+    for (const std::string& character : Characters(Text))
+        result += character;
+    return result;
+}

@@ -11,4 +11,8 @@
 // what is wrong with it.
 std::string BoxText(const std::string& Text);
 
+// Text with each byte that is not part of a valid UTF-8 sequence replaced by U+FFFD: a
+// file name of another encoding still shows, and shows that it is not what was typed.
+std::string ValidUtf8(const std::string& Text);
+
 constexpr int MaxBoxLine = 100;

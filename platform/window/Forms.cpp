@@ -1,5 +1,6 @@
 #include "platform/window/Forms.h"
 
+#include "platform/core/BoxText.h"
 #include "platform/core/FormReader.h"
 #include "platform/window/FormCanvas.h"
 #include "platform/window/FormWindow.h"
@@ -100,7 +101,9 @@ void TForm::SetCursor(TCursor Value)
 
 void TForm::SetCaption(const std::string& Value)
 {
-    FTitle = Value;
+    // SDL refuses a title that is not UTF-8 and keeps the old one: a file name in
+    // another encoding must not leave the title stale.
+    FTitle = ValidUtf8(Value);
     if (FWindow)
         SDL_SetWindowTitle(FWindow->Window, FTitle.c_str());
 }

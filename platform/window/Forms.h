@@ -47,7 +47,8 @@ public:
 
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
-    // The window's title from now on, in UTF-8; the stored Caption is left as it is.
+    // The window's title from now on, in UTF-8, each byte that is not part of a valid
+    // sequence shown as U+FFFD; the stored Caption is left as it is.
     void SetCaption(const std::string& Value);
 
     // Draws straight into the client area, clipped to it; the window keeps none of it.

@@ -79,6 +79,32 @@ INSTANTIATE_TEST_SUITE_P(Files, FilePair,
                                            TPairRow{"HeicAndTiff", HeicA, TiffB}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file name in another encoding than UTF-8 still reaches the title, each byte that
+// is not UTF-8 shown as U+FFFD, and the swap still renames it.
+TEST_F(WindowTest, AFileNameThatIsNotUtf8ShowsInTheTitle)
+{
+    char dir[] = "/tmp/reveal-title-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string latin1 = std::string(dir) + "/caf\xE9.jpg";
+    ASSERT_EQ(symlink(PICTURE_A, latin1.c_str()), 0);
+    const std::string b = PICTURE_B, nameB = b.substr(b.rfind('/') + 1);
+    MovePointer(0, 0);
+    Program program(REVEAL_EXE, {latin1, b});
+    const Window w = program.FindWindow(Patience);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    const std::string shown = "caf\uFFFD.jpg";
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return WindowTitle(w, "_NET_WM_NAME") == shown + " \u27F7 " + nameB + " \u2014 reveal";
+    })) << WindowTitle(w, "_NET_WM_NAME");
+    Xdotool("key --window " + std::to_string(w) + " s");
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return WindowTitle(w, "_NET_WM_NAME") == nameB + " \u27F7 " + shown + " \u2014 reveal";
+    })) << WindowTitle(w, "_NET_WM_NAME");
+    CloseWithF12(program, w);
+    unlink(latin1.c_str());
+    rmdir(dir);
+}
+
 // A colour profile that cannot be read: the picture is shown as sRGB (the first tick
 // is that of picture B without it) and one warning line on stderr names the file.
 TEST_F(WindowTest, ADamagedColourProfileIsShownAsSrgbWithOneWarning)
