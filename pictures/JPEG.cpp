@@ -120,8 +120,10 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     Sink.Rest = reduction.Rest;
     TJpegMessages messages;
     messages.EndsEarlyIsFault = !FTolerant;
-    const int code =
-        DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, reduction.Eighths, &sink, &messages);
+    // A picture file's grey decodes exactly; the program's own pictures keep the class
+    // library's palette for one-component files.
+    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, FTolerant, reduction.Eighths,
+                                &sink, &messages);
     if (code == JpegSinkFailed)
         Sink.Fail("JPEG");
     if (code == JpegTooManyScans)
