@@ -161,17 +161,17 @@ std::string FuzzHeif(const std::uint8_t* Data, std::size_t Size)
         return "too short";
     const TPictureScale scale{1, 1 + Data[0] % 24};
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    std::string warning;
     try {
         THeifImage heif;
         heif.SetSideLimit(512);
         heif.LoadFromBytes(bytes);
-        heif.SetScale(scale);
         TBitmap bitmap;
-        bitmap.Assign(&heif);
+        heif.DecodeInto(bitmap, scale, &warning);
     } catch (const Exception& e) {
         return e.Message();
     }
-    return "shown";
+    return warning.empty() ? "shown" : "shown, " + warning;
 }
 
 std::string FuzzHeifHevc(const std::uint8_t* Data, std::size_t Size)
