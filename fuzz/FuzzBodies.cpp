@@ -2,6 +2,7 @@
 
 #include "pictures/Heif.h"
 #include "pictures/HeifHevcDecoder.h"
+#include "pictures/HeifPlugin.h"
 #include "pictures/JPEG.h"
 #include "pictures/Jxl.h"
 #include "pictures/Orientation.h"
@@ -176,7 +177,7 @@ std::string FuzzHeif(const std::uint8_t* Data, std::size_t Size)
 
 std::string FuzzHeifHevc(const std::uint8_t* Data, std::size_t Size)
 {
-    const heif_decoder_plugin& plugin = HeifHevcDecoder();
+    const heif_decoder_plugin& plugin = HeifHevcDecoder().Table();
     void* decoder = nullptr;
     heif_error error = plugin.new_decoder(&decoder);
     if (error.code != heif_error_Ok)

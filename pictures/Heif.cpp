@@ -3,6 +3,7 @@
 #include "HeifBoxes.h"
 #include "HeifAv1Decoder.h"
 #include "HeifHevcDecoder.h"
+#include "HeifPlugin.h"
 #include "HeifProfile.h"
 #include "PictureFormats.h"
 
@@ -51,7 +52,7 @@ TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
     // Loads the codec plugins once, before two pictures may open on two threads, our
     // HEVC decoder that uses every core and our AV1 decoder that keeps dav1d's log.
     static const bool started =
-        heif_init(nullptr).code == heif_error_Ok && RegisterHeifHevcDecoder() && RegisterHeifAv1Decoder();
+        heif_init(nullptr).code == heif_error_Ok && HeifHevcDecoder().Register() && HeifAv1Decoder().Register();
     if (!started)
         throw EPictureData("HEIF error: libheif cannot start");
     TPrimary primary;
@@ -239,6 +240,9 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         throw EPictureData(Format("HEIF error: the picture decodes at %d x %d pixels, its header says %d x %d", width,
                                   height, Info().Width, Info().Height));
     Sink.Alpha = alpha;
+    const std::string damage = TakeHeifDamage(Data()->data(), Data()->size());
+    if (!damage.empty())
+        Sink.Damage = Format("warning: its data is damaged (%s); shown as far as it decodes", damage.c_str());
     // In 32 bits when the box filter reduces it (it works in 32 bits: no second copy
     // to widen it), else the smaller 24 unless there is alpha.
     const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
