@@ -1,5 +1,6 @@
 #include "FuzzBodies.h"
 
+#include "pictures/FormatList.h"
 #include "pictures/Heif.h"
 #include "pictures/HeifHevcDecoder.h"
 #include "pictures/HeifPlugin.h"
@@ -22,7 +23,7 @@ void RegisterOnce()
 {
     static const bool done = [] {
         RegisterExtCtrlsClasses();
-        RegisterJPEGImage();
+        RegisterPictureClasses();
         return true;
     }();
     (void)done;

@@ -254,13 +254,3 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         CopyRow(plane + std::ptrdiff_t(y) * stride, Sink.RowAddress(y), width, step, alpha, premultiplied);
     return Scale;
 }
-
-void RegisterHeifImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<THeifImage>(); };
-    RegisterFileFormat("heic", "High Efficiency Image File", "THeifImage", factory);
-    RegisterFileFormat("heif", "High Efficiency Image File", "THeifImage", factory);
-    RegisterFileFormat("avif", "AV1 Image File", "THeifImage", factory);
-    RegisterPictureFormat({"HEIC", IsHeicSignature, factory});
-    RegisterPictureFormat({"AVIF", IsAvifSignature, factory});
-}

@@ -139,11 +139,3 @@ bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size)
 {
     return Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
 }
-
-void RegisterJPEGImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); };
-    RegisterFileFormat("jpeg", "JPEG Image File", "TJPEGImage", factory);
-    RegisterFileFormat("jpg", "JPEG Image File", "TJPEGImage", factory);
-    RegisterPictureFormat({"JPEG", IsJpegSignature, factory});
-}

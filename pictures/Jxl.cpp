@@ -253,10 +253,3 @@ bool IsJxlSignature(const std::uint8_t* Data, std::size_t Size)
     const JxlSignature signature = JxlSignatureCheck(Data, Size);
     return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
 }
-
-void RegisterJxlImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJxlImage>(); };
-    RegisterFileFormat("jxl", "JPEG XL Image File", "TJxlImage", factory);
-    RegisterPictureFormat({"JPEG XL", IsJxlSignature, factory});
-}

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "pictures/FormatList.h"
 #include "pictures/JPEG.h"
 #include "pictures/PictureStep.h"
 
@@ -254,7 +255,7 @@ TEST(PictureStep, ImageToThirtyTwoBitsAndRefusesOtherPictures)
     for (int i = 0; i < 4; ++i)
         block.push_back(static_cast<std::uint8_t>(file.size() >> (8 * i)));
     block.insert(block.end(), file.begin(), file.end());
-    RegisterJPEGImage();
+    RegisterPictureClasses();
     image.Picture.ReadData(Shared(block));
     TBitmap target;
     LoadPicture(image, target);
