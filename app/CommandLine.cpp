@@ -1,15 +1,20 @@
 #include "CommandLine.h"
 
+#include "pictures/FormatList.h"
+
 #include <vector>
 
 TCommandLine CommandLine;
 
-const char* UsageText()
+namespace {
+
+// The usage text with the formats' names left to the table that lists them.
+const char* UsageWithoutFormats()
 {
     return "Usage: reveal [PICTURE_A PICTURE_B]\n"
            "Shows picture A; a soft brush that follows the pointer lets picture B show\n"
            "through, fading back to A. Without pictures it shows its own two.\n"
-           "PICTURE_A and PICTURE_B are JPEG, PNG, WebP, HEIC, AVIF, TIFF or JPEG XL files;\n"
+           "PICTURE_A and PICTURE_B are {formats} files;\n"
            "B of another size is scaled to cover A and cropped to it. A pair larger than\n"
            "the screen is shown reduced. Release F12 or close the window to end.\n"
            "\n"
@@ -27,6 +32,18 @@ const char* UsageText()
            "\n"
            "Exit status: 0 closed normally, 1 no display or no window, 2 a fault in the\n"
            "command line or with a picture file.\n";
+}
+
+} // namespace
+
+const char* UsageText()
+{
+    static const std::string text = [] {
+        std::string usage = UsageWithoutFormats();
+        const std::string marker = "{formats}";
+        return usage.replace(usage.find(marker), marker.size(), PictureFormatList());
+    }();
+    return text.c_str();
 }
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv)

@@ -1,7 +1,9 @@
 #include "FuzzBodies.h"
 
+#include "pictures/FormatList.h"
 #include "pictures/Heif.h"
 #include "pictures/HeifHevcDecoder.h"
+#include "pictures/HeifPlugin.h"
 #include "pictures/JPEG.h"
 #include "pictures/Jxl.h"
 #include "pictures/Orientation.h"
@@ -21,7 +23,7 @@ void RegisterOnce()
 {
     static const bool done = [] {
         RegisterExtCtrlsClasses();
-        RegisterJPEGImage();
+        RegisterPictureClasses();
         return true;
     }();
     (void)done;
@@ -161,22 +163,22 @@ std::string FuzzHeif(const std::uint8_t* Data, std::size_t Size)
         return "too short";
     const TPictureScale scale{1, 1 + Data[0] % 24};
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(Data + 1, Data + Size);
+    std::string warning;
     try {
         THeifImage heif;
         heif.SetSideLimit(512);
         heif.LoadFromBytes(bytes);
-        heif.SetScale(scale);
         TBitmap bitmap;
-        bitmap.Assign(&heif);
+        heif.DecodeInto(bitmap, scale, &warning);
     } catch (const Exception& e) {
         return e.Message();
     }
-    return "shown";
+    return warning.empty() ? "shown" : "shown, " + warning;
 }
 
 std::string FuzzHeifHevc(const std::uint8_t* Data, std::size_t Size)
 {
-    const heif_decoder_plugin& plugin = HeifHevcDecoder();
+    const heif_decoder_plugin& plugin = HeifHevcDecoder().Table();
     void* decoder = nullptr;
     heif_error error = plugin.new_decoder(&decoder);
     if (error.code != heif_error_Ok)

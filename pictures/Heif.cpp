@@ -3,6 +3,7 @@
 #include "HeifBoxes.h"
 #include "HeifAv1Decoder.h"
 #include "HeifHevcDecoder.h"
+#include "HeifPlugin.h"
 #include "HeifProfile.h"
 #include "PictureFormats.h"
 
@@ -19,14 +20,20 @@ using TContext = std::unique_ptr<heif_context, void (*)(heif_context*)>;
 using THandle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
 using THeifPixels = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
 
+// libheif's message as one line: some of its messages end in a line break.
+std::string HeifText(const heif_error& Error)
+{
+    std::string text = Error.message != nullptr ? Error.message : "unknown";
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
 void Check(const heif_error& Error)
 {
     if (Error.code == heif_error_Ok)
         return;
-    std::string text = Error.message != nullptr ? Error.message : "unknown";
-    // Some of libheif's messages end in a line break: the message is one line.
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
+    std::string text = HeifText(Error);
     // What our decoders say is whole; libheif's words before it say nothing more.
     const std::string plugin = "Decoder plugin generated an error: Unspecified: ";
     if (text.compare(0, plugin.size(), plugin) == 0 && text.size() > plugin.size())
@@ -45,7 +52,7 @@ TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
     // Loads the codec plugins once, before two pictures may open on two threads, our
     // HEVC decoder that uses every core and our AV1 decoder that keeps dav1d's log.
     static const bool started =
-        heif_init(nullptr).code == heif_error_Ok && RegisterHeifHevcDecoder() && RegisterHeifAv1Decoder();
+        heif_init(nullptr).code == heif_error_Ok && HeifHevcDecoder().Register() && HeifAv1Decoder().Register();
     if (!started)
         throw EPictureData("HEIF error: libheif cannot start");
     TPrimary primary;
@@ -61,7 +68,10 @@ TPrimary OpenPrimary(const TBytes& Data, int SideLimit)
     return primary;
 }
 
-std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle)
+// The file's ICC profile, or one built from its colour description (nclx). A colour
+// description that cannot be used is treated as an unusable ICC profile is: the
+// picture is shown as sRGB and Problem says why.
+std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle, std::string* Problem)
 {
     const std::size_t size = heif_image_handle_get_raw_color_profile_size(Handle);
     // One over the size cap is not copied: the sink says why it is not used.
@@ -75,16 +85,19 @@ std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle)
     if (heif_image_handle_get_color_profile_type(Handle) != heif_color_profile_type_nclx)
         return {};
     // libheif hands over the profile it allocated even when it then finds a code point
-    // it does not know: owned before the error is raised.
+    // it does not know: owned before the error is looked at.
     heif_color_profile_nclx* nclx = nullptr;
     const heif_error error = heif_image_handle_get_nclx_color_profile(Handle, &nclx);
     const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> owned(
         nclx, heif_nclx_color_profile_free);
-    Check(error);
+    if (error.code != heif_error_Ok || nclx == nullptr) {
+        *Problem = "colour description: " + HeifText(error);
+        return {};
+    }
     std::string failure;
     std::vector<std::uint8_t> icc = NclxProfile(*nclx, &failure);
     if (!failure.empty())
-        throw EPictureData("HEIF error: " + failure);
+        *Problem = "colour description: " + failure;
     return icc;
 }
 
@@ -198,13 +211,15 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const TPrimary primary = OpenPrimary(Data(), FSideLimit);
     const heif_image_handle* handle = primary.Handle.get();
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    Sink.Profile = ColourProfile(handle);
+    std::string descriptionProblem;
+    Sink.Profile = ColourProfile(handle, &descriptionProblem);
     // A profile made from the colour description (nclx) is an RGB one, right for grey
     // pixels handed over as RGB too: only a file's own ICC profile must fit them.
     if (heif_image_handle_get_raw_color_profile_size(handle) == 0)
         Sink.Grey = false;
-    Sink.ProfileProblem = !FProfileProblem.empty()
-                              ? FProfileProblem
+    Sink.ProfileProblem = !FProfileProblem.empty() ? FProfileProblem
+                          : !descriptionProblem.empty()
+                              ? descriptionProblem
                               : ProfileSizeProblem(heif_image_handle_get_raw_color_profile_size(handle));
     const std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
@@ -225,6 +240,9 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         throw EPictureData(Format("HEIF error: the picture decodes at %d x %d pixels, its header says %d x %d", width,
                                   height, Info().Width, Info().Height));
     Sink.Alpha = alpha;
+    const std::string damage = TakeHeifDamage(Data()->data(), Data()->size());
+    if (!damage.empty())
+        Sink.Damage = Format("warning: its data is damaged (%s); shown as far as it decodes", damage.c_str());
     // In 32 bits when the box filter reduces it (it works in 32 bits: no second copy
     // to widen it), else the smaller 24 unless there is alpha.
     const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
@@ -235,14 +253,4 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     for (int y = 0; y < height; ++y)
         CopyRow(plane + std::ptrdiff_t(y) * stride, Sink.RowAddress(y), width, step, alpha, premultiplied);
     return Scale;
-}
-
-void RegisterHeifImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<THeifImage>(); };
-    RegisterFileFormat("heic", "High Efficiency Image File", "THeifImage", factory);
-    RegisterFileFormat("heif", "High Efficiency Image File", "THeifImage", factory);
-    RegisterFileFormat("avif", "AV1 Image File", "THeifImage", factory);
-    RegisterPictureFormat({"HEIC", IsHeicSignature, factory});
-    RegisterPictureFormat({"AVIF", IsAvifSignature, factory});
 }

@@ -37,7 +37,3 @@ private:
 // general HEIF brands), and whether it names an AV1 brand.
 bool IsHeicSignature(const std::uint8_t* Data, std::size_t Size);
 bool IsAvifSignature(const std::uint8_t* Data, std::size_t Size);
-
-// Makes "THeifImage" known under the extensions "heic", "heif" and "avif", and to
-// files by their first bytes, as HEIC and as AVIF.
-void RegisterHeifImage();

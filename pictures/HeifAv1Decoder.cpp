@@ -1,42 +1,18 @@
 #include "HeifAv1Decoder.h"
 
+#include "HeifPlugin.h"
 #include "PictureLimits.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dav1d/dav1d.h>
-#include <libheif/heif_plugin.h>
 #include <mutex>
 #include <new>
 #include <string>
 
 namespace {
-
-// Above libheif's own dav1d (150) and libaom (100) while enabled.
-constexpr int Priority = 200;
-
-std::atomic<bool> Enabled{true};
-std::atomic<std::uint64_t> Pictures{0};
-
-const char NoError[] = "Success";
-
-// libheif copies a failure's words only after it has freed the decoder, on the thread
-// that decoded: they are kept here until that thread's next failure.
-thread_local std::string FailureWords;
-
-heif_error Ok()
-{
-    return {heif_error_Ok, heif_suberror_Unspecified, NoError};
-}
-
-heif_error Failure(heif_error_code Code, std::string Words)
-{
-    FailureWords = std::move(Words);
-    return {Code, heif_suberror_Unspecified, FailureWords.c_str()};
-}
 
 // One picture's decoder, the AV1 data it was given, and the first line dav1d logged.
 struct TDecoder {
@@ -62,8 +38,9 @@ void TakeLogLine(void* Cookie, const char* FormatText, va_list Arguments)
 heif_error Damaged(TDecoder* Decoder, const char* Otherwise)
 {
     std::lock_guard<std::mutex> lock(Decoder->LogLock);
-    return Failure(heif_error_Decoder_plugin_error,
-                   Decoder->FirstLogLine.empty() ? Otherwise : "the AV1 data is damaged: " + Decoder->FirstLogLine);
+    return HeifPluginFailure(heif_error_Decoder_plugin_error,
+                             Decoder->FirstLogLine.empty() ? Otherwise
+                                                           : "the AV1 data is damaged: " + Decoder->FirstLogLine);
 }
 
 const char* Name()
@@ -71,16 +48,13 @@ const char* Name()
     return "dav1d AV1 decoder, its log taken in";
 }
 
-int SupportsFormat(heif_compression_format Format)
-{
-    return Format == heif_compression_AV1 && Enabled ? Priority : 0;
-}
+int SupportsFormat(heif_compression_format Format);
 
 heif_error NewDecoder(void** Decoder)
 {
     auto* decoder = new (std::nothrow) TDecoder;
     if (decoder == nullptr)
-        return Failure(heif_error_Memory_allocation_error, "dav1d cannot start");
+        return HeifPluginFailure(heif_error_Memory_allocation_error, "dav1d cannot start");
     Dav1dSettings settings;
     dav1d_default_settings(&settings);
     settings.logger = {decoder, TakeLogLine};
@@ -90,10 +64,10 @@ heif_error NewDecoder(void** Decoder)
     settings.max_frame_delay = 1;
     if (dav1d_open(&decoder->Context, &settings) != 0) {
         delete decoder;
-        return Failure(heif_error_Memory_allocation_error, "dav1d cannot start");
+        return HeifPluginFailure(heif_error_Memory_allocation_error, "dav1d cannot start");
     }
     *Decoder = decoder;
-    return Ok();
+    return HeifPluginOk();
 }
 
 void FreeDecoder(void* Decoder)
@@ -109,14 +83,14 @@ heif_error PushData(void* Decoder, const void* Data, size_t Size)
 {
     auto* decoder = static_cast<TDecoder*>(Decoder);
     if (decoder->Data.sz != 0)
-        return Failure(heif_error_Decoder_plugin_error, "more than one picture's AV1 data");
+        return HeifPluginFailure(heif_error_Decoder_plugin_error, "more than one picture's AV1 data");
     if (Size == 0)
-        return Failure(heif_error_Decoder_plugin_error, "no AV1 data");
+        return HeifPluginFailure(heif_error_Decoder_plugin_error, "no AV1 data");
     std::uint8_t* into = dav1d_data_create(&decoder->Data, Size);
     if (into == nullptr)
-        return Failure(heif_error_Memory_allocation_error, "no memory for the AV1 data");
+        return HeifPluginFailure(heif_error_Memory_allocation_error, "no memory for the AV1 data");
     std::memcpy(into, Data, Size);
-    return Ok();
+    return HeifPluginOk();
 }
 
 // The first picture from the data: sent until dav1d has taken it all, then asked once
@@ -158,9 +132,16 @@ heif_error ToHeifImage(const Dav1dPicture& Picture, heif_image** Out)
                                : layout == DAV1D_PIXEL_LAYOUT_I420 ? heif_chroma_420
                                : layout == DAV1D_PIXEL_LAYOUT_I422 ? heif_chroma_422
                                                                    : heif_chroma_444;
+    const int bits = Picture.p.bpc;
+    THeifPlane planes[3];
+    for (int c = 0; c < (grey ? 1 : 3); ++c) {
+        planes[c].Data = Picture.data[c];
+        planes[c].Stride = Picture.stride[c == 0 ? 0 : 1];
+        planes[c].Width = c == 0 ? Picture.p.w : ChromaSide(Picture.p.w, layout != DAV1D_PIXEL_LAYOUT_I444);
+        planes[c].Height = c == 0 ? Picture.p.h : ChromaSide(Picture.p.h, layout == DAV1D_PIXEL_LAYOUT_I420);
+    }
     heif_image* image = nullptr;
-    heif_error error = heif_image_create(Picture.p.w, Picture.p.h,
-                                         grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, &image);
+    const heif_error error = NewHeifImage(Picture.p.w, Picture.p.h, chroma, bits, planes, &image);
     if (error.code != heif_error_Ok)
         return error;
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
@@ -173,26 +154,8 @@ heif_error ToHeifImage(const Dav1dPicture& Picture, heif_image** Out)
         heif_image_set_nclx_color_profile(image, nclx);
         heif_nclx_color_profile_free(nclx);
     }
-    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-    const int bits = Picture.p.bpc;
-    for (int c = 0; c < (grey ? 1 : 3); ++c) {
-        const int width = c == 0 ? Picture.p.w : ChromaSide(Picture.p.w, layout != DAV1D_PIXEL_LAYOUT_I444);
-        const int height = c == 0 ? Picture.p.h : ChromaSide(Picture.p.h, layout == DAV1D_PIXEL_LAYOUT_I420);
-        error = heif_image_add_plane(image, channels[c], width, height, bits);
-        if (error.code != heif_error_Ok) {
-            heif_image_release(image);
-            return error;
-        }
-        int toStride = 0;
-        const auto* from = static_cast<const std::uint8_t*>(Picture.data[c]);
-        const std::ptrdiff_t fromStride = Picture.stride[c == 0 ? 0 : 1];
-        std::uint8_t* to = heif_image_get_plane(image, channels[c], &toStride);
-        const size_t rowBytes = size_t(width) * size_t((bits + 7) / 8);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(to + std::ptrdiff_t(y) * toStride, from + std::ptrdiff_t(y) * fromStride, rowBytes);
-    }
     *Out = image;
-    return Ok();
+    return HeifPluginOk();
 }
 
 heif_error DecodeImage(void* Decoder, heif_image** Out)
@@ -202,7 +165,7 @@ heif_error DecodeImage(void* Decoder, heif_image** Out)
     Dav1dPicture picture{};
     const int got = FirstPicture(decoder, &picture);
     if (got == DAV1D_ERR(ENOMEM))
-        return Failure(heif_error_Memory_allocation_error, "no memory for dav1d to decode the AV1 data");
+        return HeifPluginFailure(heif_error_Memory_allocation_error, "no memory for dav1d to decode the AV1 data");
     if (got == DAV1D_ERR(EAGAIN))
         return Damaged(decoder, "dav1d decoded no picture from the AV1 data");
     if (got < 0)
@@ -210,33 +173,21 @@ heif_error DecodeImage(void* Decoder, heif_image** Out)
     const heif_error error = ToHeifImage(picture, Out);
     dav1d_picture_unref(&picture);
     if (error.code == heif_error_Ok)
-        ++Pictures;
+        HeifAv1Decoder().CountPicture();
     return error;
 }
 
-void SetStrictDecoding(void*, int) { }
-
-const heif_decoder_plugin Plugin = {3,           Name,     nullptr,     nullptr,           SupportsFormat, NewDecoder,
-                                    FreeDecoder, PushData, DecodeImage, SetStrictDecoding, "dav1d-quiet"};
+int SupportsFormat(heif_compression_format Format)
+{
+    return HeifAv1Decoder().Supports(Format);
+}
 
 } // namespace
 
-const heif_decoder_plugin& HeifAv1Decoder()
+// Made on first use, so that it is whole before libheif or a test asks for it.
+THeifDecoderPlugin& HeifAv1Decoder()
 {
-    return Plugin;
-}
-
-bool RegisterHeifAv1Decoder()
-{
-    return heif_register_decoder_plugin(&Plugin).code == heif_error_Ok;
-}
-
-void SetHeifAv1DecoderEnabled(bool Value)
-{
-    Enabled = Value;
-}
-
-std::uint64_t HeifAv1DecoderPictures()
-{
-    return Pictures;
+    static THeifDecoderPlugin plugin(
+        {Name, heif_compression_AV1, NewDecoder, FreeDecoder, PushData, DecodeImage, "dav1d-quiet"}, SupportsFormat);
+    return plugin;
 }

@@ -7,19 +7,9 @@
 // converts its colours.
 #pragma once
 
-#include <cstdint>
+class THeifDecoderPlugin;
 
-struct heif_decoder_plugin;
-
-// The plugin: for the tests and the fuzz target, which feed it bytes straight.
-const heif_decoder_plugin& HeifAv1Decoder();
-
-// Registers the plugin with libheif, after heif_init; false when libheif refuses it.
-bool RegisterHeifAv1Decoder();
-
-// Whether libheif is to choose this decoder for AV1 (true unless set): the test that
-// compares it with libheif's own turns it off for the other side.
-void SetHeifAv1DecoderEnabled(bool Value);
-
-// How many pictures this decoder has handed to libheif so far.
-std::uint64_t HeifAv1DecoderPictures();
+// The plugin (pictures/HeifPlugin.h): libheif's table of its calls, for the tests and
+// the fuzz target that feed it bytes straight; registered with libheif after heif_init;
+// turned off by the test that compares it with libheif's own; its count of pictures.
+THeifDecoderPlugin& HeifAv1Decoder();

@@ -1,38 +1,30 @@
 #include "HeifHevcDecoder.h"
 
+#include "HeifPlugin.h"
+
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <libde265/de265.h>
-#include <libheif/heif_plugin.h>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
-
-// Above libheif's own (100) while enabled.
-constexpr int Priority = 200;
-
-std::atomic<bool> Enabled{true};
-std::atomic<std::uint64_t> Pictures{0};
-
-const char NoError[] = "Success";
-
-heif_error Ok()
-{
-    return {heif_error_Ok, heif_suberror_Unspecified, NoError};
-}
 
 heif_error Failure(heif_suberror_code Sub, const char* Message)
 {
     return {heif_error_Decoder_plugin_error, Sub, Message};
 }
 
-// One picture's decoder, and how much HEVC data it was given.
+// One picture's decoder, how much HEVC data it was given, and the start of its first
+// slice: what a note of damage is found by.
 struct TDecoder {
     de265_decoder_context* Context = nullptr;
     size_t Pushed = 0;
+    std::vector<std::uint8_t> SliceStart;
 };
+
+// Bytes enough to find a slice in its file: past the few that slice headers share.
+constexpr size_t SliceKeyBytes = 64;
 
 // A worker per core for a whole photo's frame; one for the small tiles of a grid
 // (a 512 x 512 tile is some 100 KB), which libheif already decodes side by side and
@@ -48,23 +40,20 @@ const char* Name()
     return "libde265 HEVC decoder, a worker per core";
 }
 
-int SupportsFormat(heif_compression_format Format)
-{
-    return Format == heif_compression_HEVC && Enabled ? Priority : 0;
-}
+int SupportsFormat(heif_compression_format Format);
 
 heif_error NewDecoder(void** Decoder)
 {
     de265_decoder_context* context = de265_new_decoder();
     if (context == nullptr)
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "libde265 cannot start"};
-    auto* decoder = new (std::nothrow) TDecoder{context, 0};
+    auto* decoder = new (std::nothrow) TDecoder{context, 0, {}};
     if (decoder == nullptr) {
         de265_free_decoder(context);
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "libde265 cannot start"};
     }
     *Decoder = decoder;
-    return Ok();
+    return HeifPluginOk();
 }
 
 void FreeDecoder(void* Decoder)
@@ -89,51 +78,54 @@ heif_error PushData(void* Decoder, const void* Data, size_t Size)
         at += 4;
         if (length > Size - at)
             return Failure(heif_suberror_End_of_data, "a NAL unit runs past the end of the data");
+        // Parameter sets (types 32 and up) come from the file's configuration box too.
+        const bool slice = length > 0 && (bytes[at] >> 1 & 0x3F) < 32;
+        if (slice && decoder->SliceStart.empty())
+            decoder->SliceStart.assign(bytes + at, bytes + at + std::min(length, SliceKeyBytes));
         if (!de265_isOK(de265_push_NAL(context, bytes + at, int(length), 0, nullptr)))
             return Failure(heif_suberror_Unspecified, "libde265 cannot take a NAL unit");
         at += length;
     }
-    return Ok();
+    return HeifPluginOk();
 }
 
 // libde265's frame into a new heif_image: YCbCr (or grey) planes as libde265 gives them.
 heif_error ToHeifImage(const de265_image* Frame, heif_image** Out)
 {
     const de265_chroma chroma = de265_get_chroma_format(Frame);
-    const bool grey = chroma == de265_chroma_mono;
-    heif_image* image = nullptr;
-    // libde265's chroma formats are numbered as libheif's.
-    heif_error error =
-        heif_image_create(de265_get_image_width(Frame, 0), de265_get_image_height(Frame, 0),
-                          grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, heif_chroma(chroma), &image);
-    if (error.code != heif_error_Ok)
-        return error;
-    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
     const int bits = de265_get_bits_per_pixel(Frame, 0);
-    for (int c = 0; c < (grey ? 1 : 3); ++c) {
-        const int width = de265_get_image_width(Frame, c), height = de265_get_image_height(Frame, c);
+    THeifPlane planes[3];
+    for (int c = 0; c < (chroma == de265_chroma_mono ? 1 : 3); ++c) {
         if (de265_get_bits_per_pixel(Frame, c) != bits)
-            error = Failure(heif_suberror_Unsupported_color_conversion, "planes of different depths");
-        else if (width <= 0 || height <= 0)
-            error = Failure(heif_suberror_Invalid_image_size, "a plane of no pixels");
-        else
-            error = heif_image_add_plane(image, channels[c], width, height, bits);
-        if (error.code != heif_error_Ok) {
-            heif_image_release(image);
-            return error;
-        }
-        int fromStride = 0, toStride = 0;
-        const std::uint8_t* from = de265_get_image_plane(Frame, c, &fromStride);
-        std::uint8_t* to = heif_image_get_plane(image, channels[c], &toStride);
-        const size_t rowBytes = size_t(width) * size_t((bits + 7) / 8);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(to + std::ptrdiff_t(y) * toStride, from + std::ptrdiff_t(y) * fromStride, rowBytes);
+            return Failure(heif_suberror_Unsupported_color_conversion, "planes of different depths");
+        int stride = 0;
+        planes[c].Data = de265_get_image_plane(Frame, c, &stride);
+        planes[c].Stride = stride;
+        planes[c].Width = de265_get_image_width(Frame, c);
+        planes[c].Height = de265_get_image_height(Frame, c);
     }
-    *Out = image;
-    return Ok();
+    // libde265's chroma formats are numbered as libheif's.
+    return NewHeifImage(de265_get_image_width(Frame, 0), de265_get_image_height(Frame, 0), heif_chroma(chroma), bits,
+                        planes, Out);
 }
 
-// Decodes what was pushed; the last picture it holds is the one handed over.
+// The first of libde265's warnings that says the data is damaged, in its words (static
+// text), or null; the rest are taken off its queue and dropped. Warnings about its
+// threads say nothing of the data.
+const char* FirstDamage(de265_decoder_context* Context, const char* SoFar)
+{
+    for (de265_error warning = de265_get_warning(Context); warning != DE265_OK; warning = de265_get_warning(Context)) {
+        const bool aboutThreads = warning == DE265_WARNING_NO_WPP_CANNOT_USE_MULTITHREADING ||
+                                  warning == DE265_WARNING_NUMBER_OF_THREADS_LIMITED_TO_MAXIMUM ||
+                                  warning == DE265_WARNING_WARNING_BUFFER_FULL;
+        if (SoFar == nullptr && !aboutThreads)
+            SoFar = de265_get_error_text(warning);
+    }
+    return SoFar;
+}
+
+// Decodes what was pushed; the last picture it holds is the one handed over, with the
+// first damage libde265 went past. An error ends the decode in libde265's words.
 heif_error DecodeImage(void* Decoder, heif_image** Out)
 {
     auto* decoder = static_cast<TDecoder*>(Decoder);
@@ -143,11 +135,19 @@ heif_error DecodeImage(void* Decoder, heif_image** Out)
         return Failure(heif_suberror_Unspecified, "libde265's worker threads cannot start");
     if (!de265_isOK(de265_flush_data(context)))
         return Failure(heif_suberror_Unspecified, "libde265 cannot end the stream");
-    heif_error error = Ok();
+    heif_error error = HeifPluginOk();
+    const char* damage = nullptr;
     for (int more = 1; more != 0 && error.code == heif_error_Ok;) {
         more = 0;
-        if (!de265_isOK(de265_decode(context, &more)))
+        const de265_error decoded = de265_decode(context, &more);
+        damage = FirstDamage(context, damage);
+        if (decoded == DE265_ERROR_WAITING_FOR_INPUT_DATA)
+            break; // all that was pushed is decoded
+        if (!de265_isOK(decoded)) {
+            error = HeifPluginFailure(heif_error_Decoder_plugin_error,
+                                      std::string("the HEVC data is damaged: ") + de265_get_error_text(decoded));
             break;
+        }
         const de265_image* frame = de265_get_next_picture(context);
         if (frame == nullptr)
             continue;
@@ -157,38 +157,32 @@ heif_error DecodeImage(void* Decoder, heif_image** Out)
         error = ToHeifImage(frame, Out);
         de265_release_next_picture(context);
     }
-    if (error.code != heif_error_Ok)
+    if (error.code != heif_error_Ok) {
+        if (*Out != nullptr)
+            heif_image_release(*Out);
+        *Out = nullptr;
         return error;
+    }
     if (*Out == nullptr)
         return Failure(heif_suberror_Unspecified, "libde265 decoded no picture");
-    ++Pictures;
-    return Ok();
+    if (damage != nullptr)
+        NoteHeifDamage(decoder->SliceStart.data(), decoder->SliceStart.size(), damage);
+    HeifHevcDecoder().CountPicture();
+    return HeifPluginOk();
 }
 
-void SetStrictDecoding(void*, int) { }
-
-const heif_decoder_plugin Plugin = {
-    3,           Name,     nullptr,     nullptr,           SupportsFormat,    NewDecoder,
-    FreeDecoder, PushData, DecodeImage, SetStrictDecoding, "libde265-workers"};
+int SupportsFormat(heif_compression_format Format)
+{
+    return HeifHevcDecoder().Supports(Format);
+}
 
 } // namespace
 
-const heif_decoder_plugin& HeifHevcDecoder()
+// Made on first use, so that it is whole before libheif or a test asks for it.
+THeifDecoderPlugin& HeifHevcDecoder()
 {
-    return Plugin;
-}
-
-bool RegisterHeifHevcDecoder()
-{
-    return heif_register_decoder_plugin(&Plugin).code == heif_error_Ok;
-}
-
-void SetHeifHevcDecoderEnabled(bool Value)
-{
-    Enabled = Value;
-}
-
-std::uint64_t HeifHevcDecoderPictures()
-{
-    return Pictures;
+    static THeifDecoderPlugin plugin(
+        {Name, heif_compression_HEVC, NewDecoder, FreeDecoder, PushData, DecodeImage, "libde265-workers"},
+        SupportsFormat);
+    return plugin;
 }

@@ -5,19 +5,9 @@
 // container, puts grids together, turns the picture and converts its colours.
 #pragma once
 
-#include <cstdint>
+class THeifDecoderPlugin;
 
-struct heif_decoder_plugin;
-
-// The plugin: for the fuzz target, which feeds it bytes straight.
-const heif_decoder_plugin& HeifHevcDecoder();
-
-// Registers the plugin with libheif, after heif_init; false when libheif refuses it.
-bool RegisterHeifHevcDecoder();
-
-// Whether libheif is to choose this decoder for HEVC (true unless set): the test that
-// compares it with libheif's own turns it off for the other side.
-void SetHeifHevcDecoderEnabled(bool Value);
-
-// How many pictures this decoder has handed to libheif so far.
-std::uint64_t HeifHevcDecoderPictures();
+// The plugin (pictures/HeifPlugin.h): libheif's table of its calls, for the tests and
+// the fuzz target that feed it bytes straight; registered with libheif after heif_init;
+// turned off by the test that compares it with libheif's own; its count of pictures.
+THeifDecoderPlugin& HeifHevcDecoder();

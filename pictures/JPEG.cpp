@@ -120,8 +120,10 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     Sink.Rest = reduction.Rest;
     TJpegMessages messages;
     messages.EndsEarlyIsFault = !FTolerant;
-    const int code =
-        DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, reduction.Eighths, &sink, &messages);
+    // A picture file's grey decodes exactly; the program's own pictures keep the class
+    // library's palette for one-component files.
+    const int code = DecodeJpeg(Data()->data(), Data()->size(), ScreenBitsPerPixel <= 8, FTolerant, reduction.Eighths,
+                                &sink, &messages);
     if (code == JpegSinkFailed)
         Sink.Fail("JPEG");
     if (code == JpegTooManyScans)
@@ -136,12 +138,4 @@ TPictureScale TJPEGImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
 bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size)
 {
     return Size >= 2 && Data[0] == 0xFF && Data[1] == 0xD8;
-}
-
-void RegisterJPEGImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); };
-    RegisterFileFormat("jpeg", "JPEG Image File", "TJPEGImage", factory);
-    RegisterFileFormat("jpg", "JPEG Image File", "TJPEGImage", factory);
-    RegisterPictureFormat({"JPEG", IsJpegSignature, factory});
 }

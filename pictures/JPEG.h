@@ -36,7 +36,3 @@ constexpr const char* JpegEndsEarlyFault = "the file ends early (cut short or da
 
 // Whether Data begins as a JPEG file does (the start-of-image marker FF D8).
 bool IsJpegSignature(const std::uint8_t* Data, std::size_t Size);
-
-// Makes "TJPEGImage" known to pictures read from stored descriptions, under the
-// extensions "jpeg" and "jpg", and to files by their first bytes.
-void RegisterJPEGImage();

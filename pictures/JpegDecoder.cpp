@@ -135,10 +135,11 @@ void Attach(jpeg_decompress_struct* cinfo, ErrorManager* err, MemorySource* src,
 }
 
 // The decoder's settings: the given scale (full unless the picture must shrink to fit), the accurate integer inverse
-// DCT, interpolated chroma, block smoothing, no buffered image. Colour files come out blue, green, red, the bitmap's
-// own order; a one-component file, or any file on a palette screen, is quantised to 236 colours with two-pass selection
+// DCT, interpolated chroma, block smoothing, no buffered image. Pixels come out blue, green, red, the bitmap's own
+// order (grey widened to three equal bytes, exactly); on a palette screen, or for a one-component file when asked (the
+// class library's setting for the program's own pictures), they are quantised to 236 colours with two-pass selection
 // and Floyd-Steinberg dithering.
-void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen, int eighths)
+void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen, bool quantiseGrey, int eighths)
 {
     cinfo->scale_num = eighths >= 8 ? 1 : static_cast<unsigned>(eighths);
     cinfo->scale_denom = eighths >= 8 ? 1 : 8;
@@ -146,9 +147,10 @@ void SetParameters(jpeg_decompress_struct* cinfo, bool quantiseForScreen, int ei
     cinfo->do_fancy_upsampling = TRUE;
     cinfo->do_block_smoothing = TRUE;
     cinfo->buffered_image = FALSE;
-    if (cinfo->num_components != 1)
+    const bool grey = cinfo->num_components == 1;
+    if (!grey || !(quantiseForScreen || quantiseGrey))
         cinfo->out_color_space = JCS_EXT_BGR;
-    if (quantiseForScreen || cinfo->num_components == 1) {
+    if (quantiseForScreen || (grey && quantiseGrey)) {
         cinfo->quantize_colors = TRUE;
         cinfo->desired_number_of_colors = 236;
         cinfo->two_pass_quantize = TRUE;
@@ -177,8 +179,8 @@ int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Head
     return 0;
 }
 
-int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, int Eighths, const TJpegSink* Sink,
-               TJpegMessages* Messages)
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, bool QuantiseGrey, int Eighths,
+               const TJpegSink* Sink, TJpegMessages* Messages)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -206,7 +208,7 @@ int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScree
             std::longjmp(err.escape, 1);
         }
     }
-    SetParameters(&cinfo, QuantiseForScreen, Eighths < 1 ? 1 : Eighths);
+    SetParameters(&cinfo, QuantiseForScreen, QuantiseGrey, Eighths < 1 ? 1 : Eighths);
     jpeg_start_decompress(&cinfo);
     const bool quantised = cinfo.quantize_colors != 0;
     if (!Sink->Start(Sink->Context, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),

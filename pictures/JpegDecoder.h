@@ -43,9 +43,10 @@ struct TJpegSink {
 // returning false from Start or nullptr from Row, which ends the decode with JpegSinkFailed.
 int ReadJpegHeader(const std::uint8_t* Data, std::size_t Size, TJpegHeader* Header, TJpegMessages* Messages = nullptr);
 // Eighths is the output scale in eighths of the stored size, 1 to 8 (libjpeg's own
-// reduced decode: a side S comes out as ceil(S x Eighths / 8)).
-int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, int Eighths, const TJpegSink* Sink,
-               TJpegMessages* Messages = nullptr);
+// reduced decode: a side S comes out as ceil(S x Eighths / 8)). A one-component file
+// comes out as three equal bytes unless QuantiseGrey (or QuantiseForScreen) asks for a palette.
+int DecodeJpeg(const std::uint8_t* Data, std::size_t Size, bool QuantiseForScreen, bool QuantiseGrey, int Eighths,
+               const TJpegSink* Sink, TJpegMessages* Messages = nullptr);
 
 // Code returned when the sink refused a row or a size; not one of libjpeg's.
 constexpr int JpegSinkFailed = -1;

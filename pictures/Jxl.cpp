@@ -156,6 +156,19 @@ int CountFirstFrameLayers(TJxlDecoder& Decoder, const JxlBasicInfo& Basic)
     return layers;
 }
 
+// Colour components as stored: a black extra channel makes the picture CMYK, which
+// libjxl would hand over as its three colour channels alone, in wrong colours.
+int StoredComponents(JxlDecoder* Decoder, const JxlBasicInfo& Basic)
+{
+    for (std::uint32_t i = 0; i < Basic.num_extra_channels; ++i) {
+        JxlExtraChannelInfo extra;
+        Check(JxlDecoderGetExtraChannelInfo(Decoder, i, &extra), "an extra channel cannot be read");
+        if (extra.type == JXL_CHANNEL_BLACK)
+            return 4;
+    }
+    return Basic.num_color_channels == 1 ? 1 : 3;
+}
+
 void StartSink(TBitmapSink& Sink, int Width, int Height)
 {
     if (!Sink.Start(Width, Height, pf32bit))
@@ -188,7 +201,9 @@ TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
     info.Width = int(basic.xsize);
     info.Height = int(basic.ysize);
     info.Orientation = basic.orientation >= 1 && basic.orientation <= 8 ? int(basic.orientation) : 1;
-    info.Components = basic.num_color_channels == 1 ? 1 : 3;
+    info.Components = StoredComponents(decoder.Handle, basic);
+    if (info.Components == 4)
+        return info; // refused as CMYK before its layers are looked at
     info.Layers = CountFirstFrameLayers(decoder, basic);
     return info;
 }
@@ -237,11 +252,4 @@ bool IsJxlSignature(const std::uint8_t* Data, std::size_t Size)
 {
     const JxlSignature signature = JxlSignatureCheck(Data, Size);
     return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
-}
-
-void RegisterJxlImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJxlImage>(); };
-    RegisterFileFormat("jxl", "JPEG XL Image File", "TJxlImage", factory);
-    RegisterPictureFormat({"JPEG XL", IsJxlSignature, factory});
 }

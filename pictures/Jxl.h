@@ -41,6 +41,3 @@ constexpr int MaxJxlLayers = 16;
 
 // True when Data begins as a JPEG XL codestream or container does.
 bool IsJxlSignature(const std::uint8_t* Data, std::size_t Size);
-
-// Makes "TJxlImage" known under the extension "jxl", and to files by their first bytes.
-void RegisterJxlImage();

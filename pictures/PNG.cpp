@@ -97,10 +97,3 @@ TPictureScale TPngImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
         RaisePNG(message);
     return Scale;
 }
-
-void RegisterPngImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TPngImage>(); };
-    RegisterFileFormat("png", "Portable Network Graphics", "TPngImage", factory);
-    RegisterPictureFormat({"PNG", IsPngSignature, factory});
-}

@@ -25,6 +25,3 @@ protected:
     // full size: the box filter reduces it, row by row unless the file is interlaced.
     TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const override;
 };
-
-// Makes "TPngImage" known under the extension "png", and to files by their first bytes.
-void RegisterPngImage();

@@ -32,12 +32,19 @@ const TPictureFormat* FindPictureFormat(const std::uint8_t* Data, std::size_t Si
 
 std::string PictureFormatNames()
 {
-    std::string names;
-    const std::vector<TPictureFormat>& formats = Formats();
-    for (std::size_t i = 0; i < formats.size(); ++i) {
+    std::vector<const char*> names;
+    for (const TPictureFormat& format : Formats())
+        names.push_back(format.Name);
+    return ListOfNames(names);
+}
+
+std::string ListOfNames(const std::vector<const char*>& Names, const char* Last)
+{
+    std::string list;
+    for (std::size_t i = 0; i < Names.size(); ++i) {
         if (i > 0)
-            names += i + 1 == formats.size() ? " or " : ", ";
-        names += formats[i].Name;
+            list += i + 1 == Names.size() ? std::string(" ") + Last + " " : ", ";
+        list += Names[i];
     }
-    return names;
+    return list;
 }

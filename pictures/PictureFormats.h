@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How many first bytes any signature needs, at most: the registry looks at no more.
 constexpr std::size_t SignatureSize = 64;
@@ -29,3 +30,6 @@ const TPictureFormat* FindPictureFormat(const std::uint8_t* Data, std::size_t Si
 
 // The registered names as a reader would list them: "JPEG or PNG", "JPEG, PNG or WebP".
 std::string PictureFormatNames();
+
+// Names as a reader would list them, Last joining the last two: "JPEG, PNG or WebP".
+std::string ListOfNames(const std::vector<const char*>& Names, const char* Last = "or");

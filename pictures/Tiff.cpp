@@ -417,11 +417,3 @@ TPictureScale TTiffImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     }
     return Scale;
 }
-
-void RegisterTiffImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TTiffImage>(); };
-    RegisterFileFormat("tif", "Tagged Image File Format", "TTiffImage", factory);
-    RegisterFileFormat("tiff", "Tagged Image File Format", "TTiffImage", factory);
-    RegisterPictureFormat({"TIFF", IsTiffSignature, factory});
-}

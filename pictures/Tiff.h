@@ -21,7 +21,3 @@ protected:
 
 // Whether Data begins as a TIFF file does: "II*\0" or "MM\0*" (BigTIFF: 43 for 42).
 bool IsTiffSignature(const std::uint8_t* Data, std::size_t Size);
-
-// Makes "TTiffImage" known under the extensions "tif" and "tiff", and to files by
-// their first bytes.
-void RegisterTiffImage();

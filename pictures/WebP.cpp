@@ -186,10 +186,3 @@ bool IsWebPSignature(const std::uint8_t* Data, std::size_t Size)
 {
     return Size >= 12 && std::memcmp(Data, "RIFF", 4) == 0 && std::memcmp(Data + 8, "WEBP", 4) == 0;
 }
-
-void RegisterWebPImage()
-{
-    auto factory = []() -> std::unique_ptr<TGraphic> { return std::make_unique<TWebPImage>(); };
-    RegisterFileFormat("webp", "WebP Image File", "TWebPImage", factory);
-    RegisterPictureFormat({"WebP", IsWebPSignature, factory});
-}

@@ -29,6 +29,3 @@ protected:
 
 // True when Data begins with a RIFF header of form WEBP.
 bool IsWebPSignature(const std::uint8_t* Data, std::size_t Size);
-
-// Makes "TWebPImage" known under the extension "webp", and to files by their first bytes.
-void RegisterWebPImage();

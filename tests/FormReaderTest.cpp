@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "pictures/FormatList.h"
 #include "pictures/JPEG.h"
 #include "platform/core/ExtCtrls.h"
 #include "platform/core/FormReader.h"
@@ -39,7 +40,7 @@ struct FormReaderTest : ::testing::Test {
     void SetUp() override
     {
         RegisterExtCtrlsClasses();
-        RegisterJPEGImage();
+        RegisterPictureClasses();
     }
 };
 

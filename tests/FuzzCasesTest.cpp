@@ -68,7 +68,9 @@ const TExpected Expectations[] = {
     {"heif/dav1d-keeps-40-bytes", true, "HEIF error: no AV1 data"},
     {"heif/av1-obu-damaged", true, "HEIF error: the AV1 data is damaged: Error parsing OBU data"},
     {"heif/grid-of-1089-tiles", true, "a picture put together from 1089 tiles, more than the 1024"},
-    {"heif/nclx-of-unknown-primaries", true, "HEIF error: Invalid input: Unknown NCLX color primaries"},
+    // Shown as sRGB once, its colour description is past and its mirroring is next.
+    {"heif/nclx-of-unknown-primaries", true,
+     "HEIF error: Unsupported feature: Unspecified: Can currently only mirror images with 8 bits per pixel"},
     {"tiff/strip-of-zero-bytes", true,
      "TIFF error: its picture data is damaged (TIFFFillStrip: Invalid strip byte count 0, strip 1)"},
     {"tiff/jpeg-bogus-huffman-table", true,

@@ -1,12 +1,15 @@
 // Our HEVC and AV1 decoders for libheif (libde265 with a worker per core; dav1d with
 // its log taken in) against libheif's own: every HEIC and AVIF fixture, byte for byte,
 // as the program shows it; data that is none refused; damaged AV1 data refused in
-// dav1d's words, with nothing printed.
+// dav1d's words, with nothing printed; damaged HEVC data refused in libde265's words, or
+// shown past the damage with the warning a damaged JPEG gets.
 #include "TestSupport.h"
 
 #include "pictures/FileGraphic.h"
+#include "pictures/Heif.h"
 #include "pictures/HeifAv1Decoder.h"
 #include "pictures/HeifHevcDecoder.h"
+#include "pictures/HeifPlugin.h"
 #include "tests/TestFiles.h"
 
 #include <dirent.h>
@@ -35,8 +38,7 @@ struct OurDecoder {
     const char* name;
     const char* extension;
     std::size_t fixtures; // at least this many
-    void (*setEnabled)(bool);
-    std::uint64_t (*pictures)();
+    THeifDecoderPlugin& (*plugin)();
 };
 std::ostream& operator<<(std::ostream& os, const OurDecoder& d)
 {
@@ -53,13 +55,13 @@ TEST_P(HeifDecoder, GivesExactlyWhatLibheifsOwnDecoderGives)
     ASSERT_GE(files.size(), ours.fixtures) << "the " << ours.extension << " fixtures are missing";
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        ours.setEnabled(false);
-        const std::uint64_t before = ours.pictures();
+        ours.plugin().SetEnabled(false);
+        const std::uint64_t before = ours.plugin().Pictures();
         const auto theirs = DecodePictureFile(file);
-        EXPECT_EQ(ours.pictures(), before);
-        ours.setEnabled(true);
+        EXPECT_EQ(ours.plugin().Pictures(), before);
+        ours.plugin().SetEnabled(true);
         const auto mine = DecodePictureFile(file);
-        EXPECT_GT(ours.pictures(), before); // ours did decode it
+        EXPECT_GT(ours.plugin().Pictures(), before); // ours did decode it
         ASSERT_EQ(mine->Width(), theirs->Width());
         ASSERT_EQ(mine->Height(), theirs->Height());
         ASSERT_EQ(mine->PixelFormat(), theirs->PixelFormat());
@@ -67,17 +69,16 @@ TEST_P(HeifDecoder, GivesExactlyWhatLibheifsOwnDecoderGives)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heif, HeifDecoder,
-    ::testing::Values(OurDecoder{"Hevc", ".heic", 4, SetHeifHevcDecoderEnabled, HeifHevcDecoderPictures},
-                      OurDecoder{"Av1", ".avif", 6, SetHeifAv1DecoderEnabled, HeifAv1DecoderPictures}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Heif, HeifDecoder,
+                         ::testing::Values(OurDecoder{"Hevc", ".heic", 4, HeifHevcDecoder},
+                                           OurDecoder{"Av1", ".avif", 6, HeifAv1Decoder}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What libheif hands on for a file it has read whole: cut and damaged HEVC data ends
 // in an error, never in a picture of garbage or a crash.
 TEST(HeifHevcDecoder, RefusesDataThatIsNoHevc)
 {
-    const heif_decoder_plugin& plugin = HeifHevcDecoder();
+    const heif_decoder_plugin& plugin = HeifHevcDecoder().Table();
     struct Case {
         std::vector<std::uint8_t> Data;
         bool PushFails;
@@ -135,10 +136,54 @@ TEST(HeifAv1Decoder, DamageIsSaidInDav1dsWordsAndNothingIsPrinted)
     }
 }
 
+namespace {
+
+// What the program makes of Bytes as a HEIC file: its message when refused, else
+// "shown" and the warning it shows with.
+std::string Outcome(const std::vector<std::uint8_t>& Bytes)
+{
+    try {
+        THeifImage heif;
+        heif.LoadFromBytes(Shared(Bytes));
+        TBitmap bitmap;
+        std::string warning;
+        heif.DecodeInto(bitmap, {}, &warning);
+        return "shown " + warning;
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+} // namespace
+
+// A HEIC whose HEVC data is damaged: 3,000 random bytes at the start of its slice are
+// refused in libde265's words; every 97th byte turned over decodes past the damage and
+// shows with the warning a damaged JPEG gets, in libde265's words.
+TEST(HeifHevcDecoder, DamageIsSaidInLibde265sWords)
+{
+    const std::vector<std::uint8_t> file = ReadFileBytes(FORMAT_FIXTURES "/pa.heic");
+    // The first unit's data: past mdat's header, the unit's length and its own header.
+    const std::size_t data = Find(file, "mdat") + 4 + 4 + 2;
+    ASSERT_LT(data + 4000, file.size());
+    std::vector<std::uint8_t> random = file;
+    std::mt19937 rng(1);
+    for (std::size_t i = data; i < data + 3000; ++i)
+        random[i] = std::uint8_t(rng());
+    EXPECT_EQ(Outcome(random), "HEIF error: the HEVC data is damaged: coded parameter out of range");
+
+    std::vector<std::uint8_t> flipped = file;
+    for (std::size_t i = data + 4; i < flipped.size(); i += 97) // the slice header kept
+        flipped[i] = std::uint8_t(~flipped[i]);
+    EXPECT_EQ(Outcome(flipped), "shown warning: its data is damaged (end_of_sub_stream_one_bit not set to 1 when it "
+                                "should be); shown as far as it decodes");
+    // The note of damage went with the file that had it.
+    EXPECT_EQ(Outcome(file), "shown ");
+}
+
 // Fed straight: no data, and data that is no AV1, end in an error and no picture.
 TEST(HeifAv1Decoder, RefusesDataThatIsNoAv1)
 {
-    const heif_decoder_plugin& plugin = HeifAv1Decoder();
+    const heif_decoder_plugin& plugin = HeifAv1Decoder().Table();
     const std::vector<std::uint8_t> cases[] = {{}, {0x12, 0x00}, {0xff, 0xff, 0xff, 0xff, 0xff}};
     for (const std::vector<std::uint8_t>& data : cases) {
         void* decoder = nullptr;

@@ -13,6 +13,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -152,6 +153,52 @@ TEST(Heif, NclxCodePointsMakeAProfileOrSayWhatIsUnknown)
         std::string failure;
         EXPECT_EQ(!NclxProfile(nclx, &failure).empty(), c.profile);
         EXPECT_EQ(failure, c.failure);
+    }
+}
+
+namespace {
+
+// The file with the code points of its colour description (nclx) replaced.
+std::vector<std::uint8_t> WithNclx(std::vector<std::uint8_t> Bytes, int Primaries, int Transfer)
+{
+    const char box[] = "colrnclx";
+    const auto at = std::search(Bytes.begin(), Bytes.end(), box, box + 8);
+    EXPECT_NE(at, Bytes.end()) << "no colour description";
+    if (at == Bytes.end())
+        return Bytes;
+    const size_t i = size_t(at - Bytes.begin()) + 8;
+    Bytes[i] = Byte(Primaries >> 8), Bytes[i + 1] = Byte(Primaries);
+    Bytes[i + 2] = Byte(Transfer >> 8), Bytes[i + 3] = Byte(Transfer);
+    return Bytes;
+}
+
+} // namespace
+
+// A colour description that cannot be used is treated as an unusable ICC profile: the
+// picture shows as sRGB, with the profile warning.
+TEST(Heif, UnknownColourDescriptionShowsAsSrgbWithAWarning)
+{
+    const std::vector<std::uint8_t> file = ReadFileBytes(Dir + "pq.avif");
+    THeifImage srgb;
+    srgb.LoadFromBytes(Shared(WithNclx(file, 1, 13)));
+    TBitmap want;
+    std::string warning;
+    srgb.DecodeInto(want, {}, &warning);
+    EXPECT_EQ(warning, "");
+    struct Case {
+        int primaries, transfer;
+        const char* problem;
+    };
+    for (const Case& c : {Case{9, 99, "Invalid input: Unknown NCLX transfer characteristics"},
+                          Case{99, 13, "Invalid input: Unknown NCLX color primaries"}}) {
+        SCOPED_TRACE(c.problem);
+        THeifImage heif;
+        heif.LoadFromBytes(Shared(WithNclx(file, c.primaries, c.transfer)));
+        TBitmap shown;
+        heif.DecodeInto(shown, {}, &warning);
+        EXPECT_EQ(warning, std::string("warning: its colour profile cannot be used (colour description: ") + c.problem +
+                               "); shown as sRGB");
+        EXPECT_EQ(LargestDifference(shown, want), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "pictures/FormatList.h"
 #include "pictures/JPEG.h"
 #include "pictures/PictureStep.h"
 
@@ -191,19 +192,59 @@ TEST(Jpeg, ProgressiveFileOfTooManyScansIsRefused)
     }
 }
 
-TEST(Jpeg, OneComponentFileQuantisesToAGreyPalette)
+namespace {
+
+// libjpeg's own decode of a one-component file, as djpeg gives it: one grey byte a pixel.
+std::vector<std::uint8_t> LibjpegGrey(const std::vector<std::uint8_t>& File)
 {
-    const std::uint8_t grey[1] = {100};
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, File.data(), File.size());
+    jpeg_read_header(&cinfo, TRUE);
+    EXPECT_EQ(cinfo.out_color_space, JCS_GRAYSCALE);
+    jpeg_start_decompress(&cinfo);
+    std::vector<std::uint8_t> grey(size_t(cinfo.output_width) * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = grey.data() + size_t(cinfo.output_scanline) * cinfo.output_width;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return grey;
+}
+
+} // namespace
+
+// A grey file shows libjpeg's grey exactly, every level (a palette with dithering put
+// a sixth of the pixels a level off); the program's own pictures keep the class
+// library's grey palette.
+TEST(Jpeg, OneComponentFileDecodesToItsGreyExactly)
+{
+    const int w = 97, h = 61;
+    std::vector<std::uint8_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y * w + x)] = Byte((x * 255 / (w - 1) + y * 3) & 0xFF);
+    const std::vector<std::uint8_t> file = EncodeJpegPixels(w, h, 1, pixels, 90);
+    const std::vector<std::uint8_t> expected = LibjpegGrey(file);
     TBitmap b;
-    Decode(EncodeJpeg(24, 16, 1, grey), b);
+    Decode(file, b);
+    ASSERT_EQ(b.PixelFormat(), pf24bit);
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                wrong += b.ScanLine(y)[x * 3 + c] != expected[size_t(y * w + x)];
+    EXPECT_EQ(wrong, 0);
+
+    Decode(file, b, true);
     ASSERT_EQ(b.PixelFormat(), pf8bit);
     EXPECT_GT(b.PaletteSize, 0);
     EXPECT_LE(b.PaletteSize, 236);
-    b.SetPixelFormat(pf32bit);
-    const Byte* p = b.ScanLine(8) + 12 * 4;
-    EXPECT_EQ(p[0], p[1]);
-    EXPECT_EQ(p[1], p[2]);
-    EXPECT_NEAR(p[0], 100, 4);
 }
 
 TEST(PictureStep, ImageToThirtyTwoBitsAndRefusesOtherPictures)
@@ -214,7 +255,7 @@ TEST(PictureStep, ImageToThirtyTwoBitsAndRefusesOtherPictures)
     for (int i = 0; i < 4; ++i)
         block.push_back(static_cast<std::uint8_t>(file.size() >> (8 * i)));
     block.insert(block.end(), file.begin(), file.end());
-    RegisterJPEGImage();
+    RegisterPictureClasses();
     image.Picture.ReadData(Shared(block));
     TBitmap target;
     LoadPicture(image, target);

@@ -20,6 +20,11 @@ void AddFrames(JxlEncoderFrameSettings* Settings, const TJxlFile& F)
         }
         EXPECT_EQ(JxlEncoderSetFrameHeader(Settings, &header), JXL_ENC_SUCCESS);
         EXPECT_EQ(JxlEncoderAddImageFrame(Settings, &format, frame.data(), frame.size()), JXL_ENC_SUCCESS);
+        if (F.Black) {
+            const JxlPixelFormat one{1, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            const std::vector<std::uint8_t> black(size_t(F.Width) * size_t(F.Height), F.BlackLevel);
+            EXPECT_EQ(JxlEncoderSetExtraChannelBuffer(Settings, &one, black.data(), black.size(), 0), JXL_ENC_SUCCESS);
+        }
     }
 }
 
@@ -34,12 +39,18 @@ std::vector<std::uint8_t> EncodeJxl(const TJxlFile& F)
     info.bits_per_sample = 8;
     info.num_color_channels = F.Channels >= 3 ? 3 : 1;
     info.alpha_bits = F.Channels == 4 ? 8 : 0;
-    info.num_extra_channels = F.Channels == 4 ? 1 : 0;
+    info.num_extra_channels = F.Channels == 4 || F.Black ? 1 : 0;
     info.orientation = JxlOrientation(F.Orientation);
     info.uses_original_profile = F.Lossless;
     info.have_animation = F.Frames.size() > 1 && F.Duration > 0;
     info.animation.tps_numerator = 10, info.animation.tps_denominator = 1;
     EXPECT_EQ(JxlEncoderSetBasicInfo(enc, &info), JXL_ENC_SUCCESS);
+    if (F.Black) {
+        JxlExtraChannelInfo black;
+        JxlEncoderInitExtraChannelInfo(JXL_CHANNEL_BLACK, &black);
+        black.bits_per_sample = 8;
+        EXPECT_EQ(JxlEncoderSetExtraChannelInfo(enc, 0, &black), JXL_ENC_SUCCESS);
+    }
     JxlColorEncoding colour;
     JxlColorEncodingSetToSRGB(&colour, F.Channels < 3);
     colour.primaries = F.Primaries;

@@ -18,6 +18,9 @@ struct TJxlFile {
     // When not 0, each frame is a layer of LayerSide x LayerSide pixels at the
     // picture's top left, not the whole picture.
     int LayerSide = 0;
+    // A black extra channel (CMYK), all of it BlackLevel.
+    bool Black = false;
+    std::uint8_t BlackLevel = 0;
 };
 
 std::vector<std::uint8_t> EncodeJxl(const TJxlFile& F);

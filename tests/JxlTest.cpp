@@ -225,6 +225,9 @@ TEST(Jxl, EachFaultIsRefused)
     std::vector<std::uint8_t> damaged = file;
     for (size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; ++i)
         damaged[i] = Byte(damaged[i] * 7 + 1);
+    TJxlFile cmyk{23, 11, 3, true, 1, JXL_PRIMARIES_SRGB, {Pattern(23, 11, 3)}};
+    cmyk.Black = true;
+    cmyk.BlackLevel = 200;
     // A codestream's size header alone: 20000 x 20000.
     const std::vector<std::uint8_t> huge = ForgedJxlHeader(20000);
     struct Case {
@@ -237,6 +240,7 @@ TEST(Jxl, EachFaultIsRefused)
         {"cut", cut, "JPEG XL error: the file ends before the picture does"},
         {"damaged", damaged, "JPEG XL error: the codestream cannot be decoded"},
         {"huge", huge, "Picture of 20000 x 20000 pixels is over the size limit"},
+        {"black channel", EncodeJxl(cmyk), "a CMYK picture, which cannot be turned into RGB; save it as RGB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Failure(c.bytes).rfind(c.message, 0), 0u) << c.name << ": " << Failure(c.bytes);
