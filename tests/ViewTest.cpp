@@ -8,9 +8,11 @@
 #include "view/Resample.h"
 #include "view/View.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -352,6 +354,32 @@ TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
         UseWideLoops(true);
         EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
     }
+}
+
+TEST(ViewRender, SwitchingTheLoopsWhileTwoBandsRenderChangesNoByte)
+{
+    // The switch is read by the render's second thread while this one writes it: safe
+    // (ThreadSanitizer would say otherwise), and either loop gives the same bytes.
+    TPictureLevels levels(Photo(1600, 1200, 7));
+    TView v(800, 640, 1600, 1200, 0.5);
+    v.ZoomToStep(-3, {400, 300});
+    TBitmap before, during;
+    RenderView(v, {nullptr, &levels, {}}, before);
+    const bool wide = WideLoops();
+    std::atomic<bool> done{false};
+    std::thread flip([&] {
+        for (bool on = false; !done.load(); on = !on)
+            UseWideLoops(on);
+    });
+    int differing = 0;
+    for (int round = 0; round < 20; ++round) {
+        RenderView(v, {nullptr, &levels, {}}, during);
+        differing += LargestDifference(before, during) != 0;
+    }
+    done = true;
+    flip.join();
+    UseWideLoops(wide);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(ViewRender, ALargeWindowAveragedInTwoBandsIsTheSame)

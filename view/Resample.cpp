@@ -1,5 +1,6 @@
 #include "view/Resample.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -16,9 +17,10 @@ bool HasAVX2()
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-bool Wide = HasAVX2();
+// Read by every render (on its second thread too) and written by tests and benchmarks.
+std::atomic<bool> Wide{HasAVX2()};
 #else
-bool Wide = false;
+std::atomic<bool> Wide{false};
 #endif
 
 inline std::uint16_t MulHigh(unsigned Value, unsigned Weight)
@@ -102,15 +104,15 @@ __attribute__((target("avx2"))) int AcrossAVX2(const std::uint16_t* sums, const 
 
 bool WideLoops()
 {
-    return Wide;
+    return Wide.load(std::memory_order_relaxed);
 }
 
 void UseWideLoops(bool Value)
 {
 #ifdef REVEAL_VIEW_SSE2
-    Wide = Value && HasAVX2();
+    Wide.store(Value && HasAVX2(), std::memory_order_relaxed);
 #else
-    Wide = false;
+    (void)Value;
 #endif
 }
 
@@ -134,9 +136,10 @@ void StoreRow(const Byte* Source, Byte* Target, int Count, bool KeepByte3)
         std::memcpy(Target + i * 4, Source + i * 4, 3);
 }
 
-TAverageRows::TAverageRows(const TTaps& Columns, int Window)
+TAverageRows::TAverageRows(const TTaps& Columns, int Window, bool Wide)
     : FColumns(Columns)
     , FWindow(Window)
+    , FWide(Wide)
 {
     FLeft = Columns.First.front();
     FRight = Columns.First.back() + Columns.Count;
@@ -159,7 +162,7 @@ TAverageRows::TAverageRows(const TTaps& Columns, int Window)
 template <int Taps> int TAverageRows::AcrossWide(Byte* Out) const
 {
 #ifdef REVEAL_VIEW_SSE2
-    if (Taps >= 2 && Wide) {
+    if (Taps >= 2 && FWide) {
         const std::uint16_t* w01 = FWideWeights.data();
         return AcrossAVX2<Taps>(FSums.data(), FColumns.First.data(), FLeft, w01, w01 + size_t(FWindow) * 8, FWindow,
                                 Out);
@@ -178,7 +181,7 @@ template <int Rows> void TAverageRows::Down(const Byte* const* Sources, const st
     std::uint16_t* sums = FSums.data();
     int i = 0;
 #ifdef REVEAL_VIEW_SSE2
-    if (Wide)
+    if (FWide)
         i = DownAVX2<Rows>(rows, Weights, bytes, sums);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= bytes; i += 16) {
