@@ -171,19 +171,40 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
         std::rethrow_exception(failure);
 }
 
-// The finest level at most as fine as the window along both axes, and the axes in it.
+// The axes in level Level of Levels.
+void AtLevel(const TPictureLevels& Levels, int Level, TAxis& X, TAxis& Y)
+{
+    for (TAxis* a : {&X, &Y}) {
+        a->Scale = std::ldexp(a->Scale, Level);
+        a->Origin = std::ldexp(a->Origin, -Level);
+    }
+    X.Size = Levels.Level(Level).Width();
+    Y.Size = Levels.Level(Level).Height();
+}
+
+// Whether an axis shows its level one to one but off the level's pixel grid: each window
+// pixel would then mix two level pixels, themselves means, and look soft.
+bool OffGrid(const TAxis& Axis)
+{
+    return std::abs(Axis.Scale - 1) <= Slack && std::abs(Axis.Origin - std::round(Axis.Origin)) > Slack;
+}
+
+// The finest level at most as fine as the window along both axes, or the one finer
+// where that level would be shown one to one off its grid (at 1:2, 1:4 ...); and the
+// axes in it.
 int ChooseLevel(const TPictureLevels& Levels, TAxis& X, TAxis& Y)
 {
     int level = 0;
     const double finer = std::max(X.Scale, Y.Scale);
     while (level + 1 < Levels.Count() && std::ldexp(finer, level + 1) <= 1 + Slack)
         ++level;
-    for (TAxis* a : {&X, &Y}) {
-        a->Scale = std::ldexp(a->Scale, level);
-        a->Origin = std::ldexp(a->Origin, -level);
+    TAxis x = X, y = Y;
+    AtLevel(Levels, level, x, y);
+    if (level > 0 && (OffGrid(x) || OffGrid(y))) {
+        x = X, y = Y;
+        AtLevel(Levels, --level, x, y);
     }
-    X.Size = Levels.Level(level).Width();
-    Y.Size = Levels.Level(level).Height();
+    X = x, Y = y;
     return level;
 }
 
@@ -225,7 +246,11 @@ TViewPixels RenderView(const TView& View, const TViewSource& Source, TBitmap& Ta
         } else {
             const int level = ChooseLevel(levels, x, y);
             pixels = TViewPixels::Averaged;
-            RenderAveraged(levels.Level(level), x, y, Target, KeepByte3);
+            // On a level's own grid at 1:2, 1:4 ...: its pixels are the averages.
+            if (IsCrop(x) && IsCrop(y))
+                RenderCrop(levels.Level(level), x, y, Target, KeepByte3);
+            else
+                RenderAveraged(levels.Level(level), x, y, Target, KeepByte3);
         }
     }
     Target.Modified(0, Target.Height());
