@@ -384,17 +384,21 @@ TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
 {
     if (!WideLoops())
         GTEST_SKIP() << "this processor runs only the narrow loops";
-    // Odd sides, so that every loop's tail runs too.
-    TPictureLevels levels(Photo(301, 203, 5));
+    // Odd sides, so that every loop's tail runs too; B a hair taller than A's frame, so
+    // that at 1:2 off the grid its footprints reach four rows.
+    TPictureLevels levels(Photo(301, 203, 5)), taller(Photo(301, 206, 6));
+    const TCoverMap cover{1, 1.01, 0, 0};
     TView v(77, 51, 301, 203, 0.25);
     TBitmap wide, narrow;
     for (int step = -7; step <= -1; ++step) {
         v.ZoomToStep(step, {40, 20});
-        RenderView(v, {nullptr, &levels, {}}, wide);
-        UseWideLoops(false);
-        RenderView(v, {nullptr, &levels, {}}, narrow);
-        UseWideLoops(true);
-        EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+        for (const TViewSource& source : {TViewSource{nullptr, &levels, {}}, TViewSource{nullptr, &taller, cover}}) {
+            RenderView(v, source, wide);
+            UseWideLoops(false);
+            RenderView(v, source, narrow);
+            UseWideLoops(true);
+            EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+        }
     }
 }
 

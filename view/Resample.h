@@ -54,7 +54,8 @@ private:
     // Each pair of window pixels' weights for each tap, as the vector unit takes them:
     // four lanes of the first pixel's weight, four of the second's.
     std::vector<std::uint16_t> FPairWeights;
-    // For the AVX2 loop: each window pixel's weights for taps 0 and 1 (four lanes each),
-    // then all pixels' for taps 2 and 3.
+    // For the AVX2 loop: each window pixel's weights for taps 0 to 3 (four lanes each, 0
+    // for taps it has not), and where its first tap's sums are in FSums.
     std::vector<std::uint16_t> FWideWeights;
+    std::vector<int> FWideAt;
 };
