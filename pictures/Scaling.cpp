@@ -4,11 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-int TPictureScale::Side(int Stored) const
-{
-    return static_cast<int>((static_cast<long long>(Stored) * Numerator + Denominator - 1) / Denominator);
-}
-
 TPictureScale FitScale(int Width, int Height, int RoomWidth, int RoomHeight)
 {
     if (RoomWidth <= 0 || RoomHeight <= 0)

@@ -2,19 +2,10 @@
 // one factor, the largest of 8/8, 7/8 ... 1/8 (then 1/16, 1/24 ...) that fits.
 #pragma once
 
+#include "pictures/CoverPlan.h"
 #include "platform/core/Graphics.h"
 
 #include <vector>
-
-// A reduction to Numerator / Denominator: a side of S pixels becomes
-// ceil(S x Numerator / Denominator). 1 / 1 shows the picture pixel for pixel.
-struct TPictureScale {
-    int Numerator = 1;
-    int Denominator = 1;
-    bool Full() const { return Numerator == Denominator; }
-    int Side(int Stored) const;
-    bool operator==(const TPictureScale& o) const { return Numerator == o.Numerator && Denominator == o.Denominator; }
-};
 
 // The largest factor at which Width x Height fits RoomWidth x RoomHeight: M/8 for
 // M = 8 down to 1, then 1/(8k). EInvalidGraphic when the room is empty.
@@ -25,20 +16,7 @@ TPictureScale FitScale(int Width, int Height, int RoomWidth, int RoomHeight);
 // Byte 3 is reduced like the colours.
 void BoxReduce(TBitmap& Bitmap, TPictureScale Scale);
 
-// Picture B of a pair of two sizes: scaled by one factor, the larger of the two ratios
-// of the frame's sides to its own, so that it covers the frame (picture A's size),
-// then centred on it and cropped to it. Of the same shape as the frame it simply
-// becomes the frame's size.
-struct TCoverPlan {
-    double Factor = 1;                     // for messages; the sides below are exact
-    int SourceWidth = 0, SourceHeight = 0; // the picture as stored, upright
-    int ScaledWidth = 0, ScaledHeight = 0; // the whole picture once scaled
-    int CropX = 0, CropY = 0;              // where the frame lies in it (left, top)
-    int FrameWidth = 0, FrameHeight = 0;
-    // Each side's scaling as Scaled / Stored: the side that decides is exact, the other
-    // rounded to the nearest pixel.
-    TPictureScale Across, Down;
-};
+// The plan for picture B of Width x Height to cover a frame (TCoverPlan).
 TCoverPlan PlanCover(int Width, int Height, int FrameWidth, int FrameHeight);
 
 // Makes a pf32bit bitmap of the plan's stored size into the frame, each side on its own

@@ -8,9 +8,11 @@
 #include "view/Resample.h"
 #include "view/View.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -252,12 +254,15 @@ namespace {
 struct TExact {
     double Mean = 0, Bound = 0;
 };
-TExact ExactMean(const TBitmap& Full, const TView& V, int X, int Y, int K)
+// Level is the level rendered from: by default the finest at most as fine as the window.
+TExact ExactMean(const TBitmap& Full, const TView& V, int X, int Y, int K, int Level = -1)
 {
     const double s = V.Scale();
     int level = 0;
     while (std::ldexp(s, level + 1) <= 1)
         ++level;
+    if (Level >= 0)
+        level = Level;
     const int n = 1 << level;
     const double x0 = V.Origin().X + X / s, x1 = std::min(V.Origin().X + (X + 1) / s, double(Full.Width()));
     const double y0 = V.Origin().Y + Y / s, y1 = std::min(V.Origin().Y + (Y + 1) / s, double(Full.Height()));
@@ -310,6 +315,45 @@ TEST(ViewRender, BetweenFitAndOneToOneIsTheAreaAverageWithinTheBound)
     EXPECT_EQ(cases, 21);
 }
 
+TEST(ViewRender, OneToTwoAndOneToFourOffTheirLevelsGridAreAsSharpAsTheFinerLevel)
+{
+    // At 1:2^n a window pixel is a pixel of level n only where the origin lies on that
+    // level's grid; off it, the bound is that of level n - 1 (no more than the exact mean
+    // at 1:2), not a mix of four level n pixels.
+    TPictureLevels levels(Photo(512, 384, 8));
+    TView v(64, 48, 512, 384, 0.125);
+    TBitmap out;
+    struct TCase {
+        int Step;
+        TPoint Pan;     // in picture pixels, after zooming from fit about the corner
+        bool FromAbove; // or zoomed in about (17, 9), out about (40, 30): fractional
+        int Level;      // the level whose bound holds
+    };
+    // From fit about the corner, 1:2 puts the origin at (3, 3), 1:4 at (2, 2).
+    const TCase cases[] = {
+        {-4, {-1, -1}, false, 1}, {-4, {0, 0}, false, 0}, {-4, {-2, 0}, false, 0}, {-4, {0, 0}, true, 0},
+        {-8, {-2, -2}, false, 2}, {-8, {0, 0}, false, 1}, {-8, {-1, 0}, false, 1}, {-8, {0, 0}, true, 1},
+    };
+    for (const TCase& c : cases) {
+        v.Fit();
+        if (c.FromAbove) {
+            v.ZoomToStep(c.Step + 1, {17, 9});
+            v.ZoomToStep(c.Step, {40, 30});
+        } else {
+            v.ZoomToStep(c.Step, {0, 0});
+            v.PanPicture(c.Pan.X, c.Pan.Y);
+        }
+        SCOPED_TRACE(Format("1:%d at %g, %g", 1 << (-c.Step / 4), v.Origin().X, v.Origin().Y));
+        ASSERT_EQ(RenderView(v, {nullptr, &levels, {}}, out), TViewPixels::Averaged);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const TExact e = ExactMean(levels.Level(0), v, x, y, k, c.Level);
+                    ASSERT_LE(std::abs(out.ScanLine(y)[x * 4 + k] - e.Mean), e.Bound) << x << "," << y;
+                }
+    }
+}
+
 TEST(ViewRender, PicturesOfTwoSizesStayRegisteredAtEveryZoom)
 {
     // B is A at twice the size with 16 columns of other pixels either side: covering
@@ -340,18 +384,48 @@ TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
 {
     if (!WideLoops())
         GTEST_SKIP() << "this processor runs only the narrow loops";
-    // Odd sides, so that every loop's tail runs too.
-    TPictureLevels levels(Photo(301, 203, 5));
+    // Odd sides, so that every loop's tail runs too; B a hair taller than A's frame, so
+    // that at 1:2 off the grid its footprints reach four rows.
+    TPictureLevels levels(Photo(301, 203, 5)), taller(Photo(301, 206, 6));
+    const TCoverMap cover{1, 1.01, 0, 0};
     TView v(77, 51, 301, 203, 0.25);
     TBitmap wide, narrow;
     for (int step = -7; step <= -1; ++step) {
         v.ZoomToStep(step, {40, 20});
-        RenderView(v, {nullptr, &levels, {}}, wide);
-        UseWideLoops(false);
-        RenderView(v, {nullptr, &levels, {}}, narrow);
-        UseWideLoops(true);
-        EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+        for (const TViewSource& source : {TViewSource{nullptr, &levels, {}}, TViewSource{nullptr, &taller, cover}}) {
+            RenderView(v, source, wide);
+            UseWideLoops(false);
+            RenderView(v, source, narrow);
+            UseWideLoops(true);
+            EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+        }
     }
+}
+
+TEST(ViewRender, SwitchingTheLoopsWhileTwoBandsRenderChangesNoByte)
+{
+    // The switch is read by the render's second thread while this one writes it: safe
+    // (ThreadSanitizer would say otherwise), and either loop gives the same bytes.
+    TPictureLevels levels(Photo(1600, 1200, 7));
+    TView v(800, 640, 1600, 1200, 0.5);
+    v.ZoomToStep(-3, {400, 300});
+    TBitmap before, during;
+    RenderView(v, {nullptr, &levels, {}}, before);
+    const bool wide = WideLoops();
+    std::atomic<bool> done{false};
+    std::thread flip([&] {
+        for (bool on = false; !done.load(); on = !on)
+            UseWideLoops(on);
+    });
+    int differing = 0;
+    for (int round = 0; round < 20; ++round) {
+        RenderView(v, {nullptr, &levels, {}}, during);
+        differing += LargestDifference(before, during) != 0;
+    }
+    done = true;
+    flip.join();
+    UseWideLoops(wide);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(ViewRender, ALargeWindowAveragedInTwoBandsIsTheSame)

@@ -1,6 +1,6 @@
 #include "view/View.h"
 
-#include "pictures/Scaling.h"
+#include "pictures/CoverPlan.h"
 
 namespace {
 

@@ -54,22 +54,23 @@ void RenderNearest(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitma
 {
     const std::vector<int> columns = NearestIndices(X), rows = NearestIndices(Y);
     // With the mask byte kept, rows are made aside and merged; else straight in place.
-    std::vector<std::uint32_t> aside(KeepByte3 ? size_t(X.Window) : 0);
+    std::vector<Byte> aside(KeepByte3 ? size_t(X.Window) * 4 : 0);
     const Byte* last = nullptr;
     for (int y = 0; y < Y.Window; ++y) {
         Byte* target = Target.ScanLine(y);
-        auto* row = KeepByte3 ? aside.data() : reinterpret_cast<std::uint32_t*>(target);
+        Byte* row = KeepByte3 ? aside.data() : target;
         // A row repeated (enlarged) is copied from the one made before.
         if (y > 0 && rows[size_t(y)] == rows[size_t(y) - 1]) {
             if (!KeepByte3)
                 std::memcpy(target, last, size_t(X.Window) * 4);
         } else {
-            const auto* source = reinterpret_cast<const std::uint32_t*>(Source.ScanLine(rows[size_t(y)]));
+            // Pixels as 4-byte copies: the rows are bytes, not 32-bit words.
+            const Byte* source = Source.ScanLine(rows[size_t(y)]);
             for (int x = 0; x < X.Window; ++x)
-                row[x] = source[columns[size_t(x)]];
+                std::memcpy(row + size_t(x) * 4, source + size_t(columns[size_t(x)]) * 4, 4);
         }
         if (KeepByte3)
-            StoreRow(reinterpret_cast<const Byte*>(row), target, X.Window, true);
+            StoreRow(row, target, X.Window, true);
         last = target;
     }
 }
@@ -110,13 +111,13 @@ TTaps AreaTaps(const TAxis& Axis)
 }
 
 // Window rows Top to Bottom (exclusive) of the average.
-void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows, int Top, int Bottom, TBitmap& Target,
-                 bool KeepByte3)
+void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows, int Top, int Bottom, bool Wide,
+                 TBitmap& Target, bool KeepByte3)
 {
     const int width = Target.Width();
-    TAverageRows average(Columns, width);
+    TAverageRows average(Columns, width, Wide);
     std::vector<const Byte*> sources(size_t(Rows.Count));
-    std::vector<std::uint32_t> row(KeepByte3 ? size_t(width) : 0);
+    std::vector<Byte> row(KeepByte3 ? size_t(width) * 4 : 0);
     for (int y = Top; y < Bottom; ++y) {
         // Most footprints reach one row fewer than the widest: those rows are not read.
         const std::uint16_t* weights = &Rows.Weights[size_t(y) * size_t(Rows.Count)];
@@ -126,9 +127,9 @@ void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows,
         for (int t = 0; t < count; ++t)
             sources[size_t(t)] = Source.ScanLine(Rows.First[size_t(y)] + t);
         Byte* target = Target.ScanLine(y);
-        average.Run(sources.data(), weights, count, KeepByte3 ? reinterpret_cast<Byte*>(row.data()) : target);
+        average.Run(sources.data(), weights, count, KeepByte3 ? row.data() : target);
         if (KeepByte3)
-            StoreRow(reinterpret_cast<const Byte*>(row.data()), target, width, true);
+            StoreRow(row.data(), target, width, true);
     }
 }
 
@@ -139,6 +140,8 @@ constexpr long SplitPixels = 500000;
 void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitmap& Target, bool KeepByte3)
 {
     const TTaps columns = AreaTaps(X), rows = AreaTaps(Y);
+    // Read once, so that both bands run the same loops.
+    const bool wide = WideLoops();
     const int middle = long(X.Window) * Y.Window >= SplitPixels ? Y.Window / 2 : 0;
     std::exception_ptr failure;
     std::thread second;
@@ -146,7 +149,7 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
         try {
             second = std::thread([&] {
                 try {
-                    AverageBand(Source, columns, rows, 0, middle, Target, KeepByte3);
+                    AverageBand(Source, columns, rows, 0, middle, wide, Target, KeepByte3);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -156,7 +159,7 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
         }
     }
     try {
-        AverageBand(Source, columns, rows, second.joinable() ? middle : 0, Y.Window, Target, KeepByte3);
+        AverageBand(Source, columns, rows, second.joinable() ? middle : 0, Y.Window, wide, Target, KeepByte3);
     } catch (...) {
         if (second.joinable())
             second.join();
@@ -168,19 +171,40 @@ void RenderAveraged(const TBitmap& Source, const TAxis& X, const TAxis& Y, TBitm
         std::rethrow_exception(failure);
 }
 
-// The finest level at most as fine as the window along both axes, and the axes in it.
+// The axes in level Level of Levels.
+void AtLevel(const TPictureLevels& Levels, int Level, TAxis& X, TAxis& Y)
+{
+    for (TAxis* a : {&X, &Y}) {
+        a->Scale = std::ldexp(a->Scale, Level);
+        a->Origin = std::ldexp(a->Origin, -Level);
+    }
+    X.Size = Levels.Level(Level).Width();
+    Y.Size = Levels.Level(Level).Height();
+}
+
+// Whether an axis shows its level one to one but off the level's pixel grid: each window
+// pixel would then mix two level pixels, themselves means, and look soft.
+bool OffGrid(const TAxis& Axis)
+{
+    return std::abs(Axis.Scale - 1) <= Slack && std::abs(Axis.Origin - std::round(Axis.Origin)) > Slack;
+}
+
+// The finest level at most as fine as the window along both axes, or the one finer
+// where that level would be shown one to one off its grid (at 1:2, 1:4 ...); and the
+// axes in it.
 int ChooseLevel(const TPictureLevels& Levels, TAxis& X, TAxis& Y)
 {
     int level = 0;
     const double finer = std::max(X.Scale, Y.Scale);
     while (level + 1 < Levels.Count() && std::ldexp(finer, level + 1) <= 1 + Slack)
         ++level;
-    for (TAxis* a : {&X, &Y}) {
-        a->Scale = std::ldexp(a->Scale, level);
-        a->Origin = std::ldexp(a->Origin, -level);
+    TAxis x = X, y = Y;
+    AtLevel(Levels, level, x, y);
+    if (level > 0 && (OffGrid(x) || OffGrid(y))) {
+        x = X, y = Y;
+        AtLevel(Levels, --level, x, y);
     }
-    X.Size = Levels.Level(level).Width();
-    Y.Size = Levels.Level(level).Height();
+    X = x, Y = y;
     return level;
 }
 
@@ -222,7 +246,11 @@ TViewPixels RenderView(const TView& View, const TViewSource& Source, TBitmap& Ta
         } else {
             const int level = ChooseLevel(levels, x, y);
             pixels = TViewPixels::Averaged;
-            RenderAveraged(levels.Level(level), x, y, Target, KeepByte3);
+            // On a level's own grid at 1:2, 1:4 ...: its pixels are the averages.
+            if (IsCrop(x) && IsCrop(y))
+                RenderCrop(levels.Level(level), x, y, Target, KeepByte3);
+            else
+                RenderAveraged(levels.Level(level), x, y, Target, KeepByte3);
         }
     }
     Target.Modified(0, Target.Height());

@@ -1,5 +1,6 @@
 #include "view/Resample.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -16,9 +17,10 @@ bool HasAVX2()
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-bool Wide = HasAVX2();
+// Read by every render (on its second thread too) and written by tests and benchmarks.
+std::atomic<bool> Wide{HasAVX2()};
 #else
-bool Wide = false;
+std::atomic<bool> Wide{false};
 #endif
 
 inline std::uint16_t MulHigh(unsigned Value, unsigned Weight)
@@ -35,13 +37,18 @@ __attribute__((target("avx2"))) int DownAVX2(const Byte* const* rows, const std:
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i w[Rows];
-    for (int t = 0; t < Rows; ++t)
+    const Byte* r[Rows];
+    for (int t = 0; t < Rows; ++t) {
         w[t] = _mm256_set1_epi16(static_cast<short>(weights[t]));
+        r[t] = rows[t];
+    }
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
         __m256i lo = zero, hi = zero;
+        // Unrolled, so that the weights and rows stay in registers.
+#pragma GCC unroll 4
         for (int t = 0; t < Rows; ++t) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[t] + i));
             lo = _mm256_add_epi16(lo, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), w[t]));
             hi = _mm256_add_epi16(hi, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), w[t]));
         }
@@ -52,47 +59,41 @@ __attribute__((target("avx2"))) int DownAVX2(const Byte* const* rows, const std:
     return i;
 }
 
-// Two window pixels' sums, taps 0 and 1 (and 2 and 3) loaded 16 bytes at a time.
-template <int Taps>
-__attribute__((target("avx2"))) inline __m128i PairAVX2(const std::uint16_t* a, const std::uint16_t* b,
-                                                        const std::uint16_t* w01, const std::uint16_t* w23)
+// One window pixel's four taps weighed.
+__attribute__((target("avx2"))) inline __m256i TapsAVX2(const std::uint16_t* sums, const std::uint16_t* weights)
 {
-    const __m256i v =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-    __m256i p = _mm256_mulhi_epu16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w01)));
-    if (Taps >= 3) {
-        // Tap 2 alone (8 bytes) or taps 2 and 3, each pixel's in its own half.
-        const __m128i a2 = Taps == 3 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 8))
-                                     : _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8));
-        const __m128i b2 = Taps == 3 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 8))
-                                     : _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8));
-        const __m256i v2 = _mm256_inserti128_si256(_mm256_castsi128_si256(a2), b2, 1);
-        p = _mm256_add_epi16(p, _mm256_mulhi_epu16(v2, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w23))));
-    }
-    // Each half holds one pixel's two partial sums: add them, then take one from each half.
-    p = _mm256_add_epi16(p, _mm256_shuffle_epi32(p, 0x4E));
-    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(p, 0x08));
+    return _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+}
+
+// Four window pixels' sums, each from one 32-byte load of its four taps (unused taps
+// weigh 0), added across the taps and rounded: eight bytes to Out.
+__attribute__((target("avx2"))) inline __m128i FourAVX2(const std::uint16_t* sums, const int* at,
+                                                        const std::uint16_t* weights)
+{
+    // Written out, not looped: a loop kept p on the stack.
+    const __m256i p[4] = {TapsAVX2(sums + at[0], weights), TapsAVX2(sums + at[1], weights + 16),
+                          TapsAVX2(sums + at[2], weights + 32), TapsAVX2(sums + at[3], weights + 48)};
+    // Taps 0 + 2 and 1 + 3 of pixels 0 and 1 (then 2 and 3) side by side.
+    const __m256i q01 =
+        _mm256_add_epi16(_mm256_permute2x128_si256(p[0], p[1], 0x20), _mm256_permute2x128_si256(p[0], p[1], 0x31));
+    const __m256i q23 =
+        _mm256_add_epi16(_mm256_permute2x128_si256(p[2], p[3], 0x20), _mm256_permute2x128_si256(p[2], p[3], 0x31));
+    // Each half's two 8-byte sums added: pixels 0, 2 | 1, 3, then in order.
+    const __m256i r = _mm256_add_epi16(_mm256_unpacklo_epi64(q01, q23), _mm256_unpackhi_epi64(q01, q23));
+    const __m256i rounded = _mm256_srli_epi16(_mm256_add_epi16(r, _mm256_set1_epi16(128)), 8);
+    const __m256i bytes = _mm256_packus_epi16(rounded, rounded);
+    // Bytes 0-7 hold pixels 0 and 2, bytes 16-23 pixels 1 and 3.
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
 }
 
 // The window pixels four at a time; returns where the narrower loops go on.
-template <int Taps>
-__attribute__((target("avx2"))) int AcrossAVX2(const std::uint16_t* sums, const int* first, int left,
-                                               const std::uint16_t* w01, const std::uint16_t* w23, int window,
-                                               Byte* out)
+__attribute__((target("avx2"))) int AcrossAVX2(const std::uint16_t* sums, const int* at, const std::uint16_t* weights,
+                                               int window, Byte* out)
 {
-    const __m128i half = _mm_set1_epi16(128);
     int x = 0;
-    for (; x + 4 <= window; x += 4) {
-        const std::uint16_t* p[4];
-        for (int k = 0; k < 4; ++k)
-            p[k] = sums + size_t(first[x + k] - left) * 4;
-        const __m128i ab = PairAVX2<Taps>(p[0], p[1], w01 + x * 8, w23 + x * 8);
-        const __m128i cd = PairAVX2<Taps>(p[2], p[3], w01 + x * 8 + 16, w23 + x * 8 + 16);
-        const __m128i r0 = _mm_srli_epi16(_mm_add_epi16(ab, half), 8);
-        const __m128i r1 = _mm_srli_epi16(_mm_add_epi16(cd, half), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(r0, r1));
-    }
+    for (; x + 4 <= window; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), FourAVX2(sums, at + x, weights + size_t(x) * 16));
     return x;
 }
 
@@ -102,15 +103,15 @@ __attribute__((target("avx2"))) int AcrossAVX2(const std::uint16_t* sums, const 
 
 bool WideLoops()
 {
-    return Wide;
+    return Wide.load(std::memory_order_relaxed);
 }
 
 void UseWideLoops(bool Value)
 {
 #ifdef REVEAL_VIEW_SSE2
-    Wide = Value && HasAVX2();
+    Wide.store(Value && HasAVX2(), std::memory_order_relaxed);
 #else
-    Wide = false;
+    (void)Value;
 #endif
 }
 
@@ -134,13 +135,15 @@ void StoreRow(const Byte* Source, Byte* Target, int Count, bool KeepByte3)
         std::memcpy(Target + i * 4, Source + i * 4, 3);
 }
 
-TAverageRows::TAverageRows(const TTaps& Columns, int Window)
+TAverageRows::TAverageRows(const TTaps& Columns, int Window, bool Wide)
     : FColumns(Columns)
     , FWindow(Window)
+    , FWide(Wide)
 {
     FLeft = Columns.First.front();
     FRight = Columns.First.back() + Columns.Count;
-    FSums.resize(size_t(FRight - FLeft) * 4);
+    // Room for the wide loop's reading of four taps from a pixel's first.
+    FSums.resize(size_t(FRight - FLeft + MaxTaps) * 4);
     const int n = Columns.Count;
     FPairWeights.resize(size_t(Window / 2) * size_t(n) * 8);
     for (int p = 0; p < Window / 2; ++p)
@@ -149,20 +152,21 @@ TAverageRows::TAverageRows(const TTaps& Columns, int Window)
                 FPairWeights[(size_t(p) * size_t(n) + size_t(t)) * 8 + size_t(lane)] =
                     Columns.Weights[size_t(2 * p + lane / 4) * size_t(n) + size_t(t)];
     FWideWeights.assign(size_t(Window) * 16, 0);
-    for (int x = 0; x < Window; ++x)
+    FWideAt.resize(size_t(Window));
+    for (int x = 0; x < Window; ++x) {
+        FWideAt[size_t(x)] = (Columns.First[size_t(x)] - FLeft) * 4;
         for (int t = 0; t < n; ++t)
             for (int lane = 0; lane < 4; ++lane)
-                FWideWeights[size_t(t / 2) * size_t(Window) * 8 + size_t(x) * 8 + size_t(t % 2) * 4 + size_t(lane)] =
+                FWideWeights[size_t(x) * 16 + size_t(t) * 4 + size_t(lane)] =
                     Columns.Weights[size_t(x) * size_t(n) + size_t(t)];
+    }
 }
 
 template <int Taps> int TAverageRows::AcrossWide(Byte* Out) const
 {
 #ifdef REVEAL_VIEW_SSE2
-    if (Taps >= 2 && Wide) {
-        const std::uint16_t* w01 = FWideWeights.data();
-        return AcrossAVX2<Taps>(FSums.data(), FColumns.First.data(), FLeft, w01, w01 + size_t(FWindow) * 8, FWindow,
-                                Out);
+    if (Taps >= 2 && FWide) {
+        return AcrossAVX2(FSums.data(), FWideAt.data(), FWideWeights.data(), FWindow, Out);
     }
 #endif
     (void)Out;
@@ -178,11 +182,12 @@ template <int Rows> void TAverageRows::Down(const Byte* const* Sources, const st
     std::uint16_t* sums = FSums.data();
     int i = 0;
 #ifdef REVEAL_VIEW_SSE2
-    if (Wide)
+    if (FWide)
         i = DownAVX2<Rows>(rows, Weights, bytes, sums);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= bytes; i += 16) {
         __m128i lo = zero, hi = zero;
+#pragma GCC unroll 4
         for (int t = 0; t < Rows; ++t) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + i));
             const __m128i w = _mm_set1_epi16(static_cast<short>(Weights[t]));
@@ -214,6 +219,7 @@ template <int Taps> void TAverageRows::Across(Byte* Out) const
         const std::uint16_t* a = sums + size_t(first[x] - FLeft) * 4;
         const std::uint16_t* b = sums + size_t(first[x + 1] - FLeft) * 4;
         __m128i acc = _mm_setzero_si128();
+#pragma GCC unroll 4
         for (int t = 0; t < Taps; ++t) {
             const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + t * 4)),
                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + t * 4)));

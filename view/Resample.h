@@ -26,8 +26,9 @@ struct TTaps {
 // Count pf32bit pixels from Source to Target; with KeepByte3, Target's byte 3 stays.
 void StoreRow(const Byte* Source, Byte* Target, int Count, bool KeepByte3);
 
-// Whether the AVX2 loops run (on a processor that has AVX2, unless told not to); the
-// results are the same either way. For tests and benchmarks.
+// Whether renders use the AVX2 loops (on a processor that has AVX2, unless told not to);
+// the results are the same either way. For tests and benchmarks; safe to switch while a
+// render runs on another thread, which keeps the choice it started with.
 bool WideLoops();
 void UseWideLoops(bool Value);
 
@@ -36,7 +37,8 @@ void UseWideLoops(bool Value);
 // window pixel across from its column taps, rounded to nearest.
 class TAverageRows {
 public:
-    TAverageRows(const TTaps& Columns, int Window);
+    // Wide: whether the AVX2 loops run (WideLoops() where the processor has them).
+    TAverageRows(const TTaps& Columns, int Window, bool Wide);
     // Rows: Count source rows, each weighted by Weights; Out: the window row.
     void Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, Byte* Out);
 
@@ -47,11 +49,13 @@ private:
 
     const TTaps& FColumns;
     int FWindow, FLeft, FRight; // the source columns reached: [FLeft, FRight)
+    bool FWide;
     std::vector<std::uint16_t> FSums;
     // Each pair of window pixels' weights for each tap, as the vector unit takes them:
     // four lanes of the first pixel's weight, four of the second's.
     std::vector<std::uint16_t> FPairWeights;
-    // For the AVX2 loop: each window pixel's weights for taps 0 and 1 (four lanes each),
-    // then all pixels' for taps 2 and 3.
+    // For the AVX2 loop: each window pixel's weights for taps 0 to 3 (four lanes each, 0
+    // for taps it has not), and where its first tap's sums are in FSums.
     std::vector<std::uint16_t> FWideWeights;
+    std::vector<int> FWideAt;
 };

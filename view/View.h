@@ -146,7 +146,9 @@ enum class TViewPixels {
 //
 // Averaged pixels: each window pixel's footprint in the chosen level (the finest level
 // at most as fine as the window, so a footprint reaches about 2 x 2 level pixels) is
-// weighted by exact area. Against the exact area-weighted mean of the full picture over
+// weighted by exact area. At 1:2, 1:4 ... that level is used only where the origin lies
+// on its pixel grid (its pixels are then the window's, copied); elsewhere the one finer,
+// lest every window pixel mix four level pixels. Against the exact area-weighted mean of the full picture over
 // the same footprint, a value is within L / 2 + 0.6 (L the level: its rounding, the
 // weights' and the result's), plus, for each level pixel the footprint's edge cuts, its
 // share of the footprint times the spread of the full pixels in it (ViewTest checks it).
