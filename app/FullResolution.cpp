@@ -1,17 +1,16 @@
 #include "FullResolution.h"
 
+#include "DecodeMemory.h"
+
 #include "pictures/PictureStep.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <pthread.h>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -25,54 +24,7 @@ void SayNoFullResolution(const std::string& File, const std::string& Why)
 
 const char* const NotEnoughMemory = "not enough memory for full resolution";
 
-// One picture's pixels at 4 bytes each with its levels (a third more), and what its
-// decode holds besides while it runs: a library that keeps its own full-size picture
-// holds about as much again.
-void PictureNeeds(const TFileGraphic& Graphic, long long* Kept, long long* Extra)
-{
-    const long long bytes = static_cast<long long>(Graphic.Width()) * Graphic.Height() * 4;
-    *Kept = bytes + bytes / 3;
-    *Extra = Graphic.HeldWholeWhileDecoding() ? bytes : 0;
-}
-
-// The narrow copy (3 bytes a pixel) that widening holds for a moment.
-long long NarrowBytes(const TFileGraphic& Graphic)
-{
-    return static_cast<long long>(Graphic.Width()) * Graphic.Height() * 3;
-}
-
 } // namespace
-
-TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
-{
-    long long keptA = 0, extraA = 0, keptB = 0, extraB = 0;
-    PictureNeeds(A, &keptA, &extraA);
-    PictureNeeds(B, &keptB, &extraB);
-    const long long narrow = std::max(NarrowBytes(A), NarrowBytes(B));
-    TFullMemory m;
-    m.A = keptA + extraA + NarrowBytes(A);
-    m.B = keptB + extraB + NarrowBytes(B);
-    m.Together = keptA + keptB + extraA + extraB + narrow;
-    m.InTurn = keptA + keptB + std::max(extraA, extraB) + narrow;
-    return m;
-}
-
-long long MemoryAvailable()
-{
-    // Tests make the memory scarce with it.
-    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
-        return std::atoll(told);
-    std::ifstream in("/proc/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        long long kib = 0;
-        if (fields >> name >> kib && name == "MemAvailable:")
-            return kib * 1024;
-    }
-    return -1;
-}
 
 struct TFullResolution::TShared {
     const TFileGraphic* A = nullptr;
@@ -187,11 +139,12 @@ bool TFullResolution::TShared::Attempt(const std::string& File, const std::funct
 void TFullResolution::TShared::Run()
 {
     const TFullMemory need = FullMemoryNeeded(*A, *B);
-    const long long available = MemoryAvailable();
-    // Unknown memory is tried: a failure to get it is caught all the same.
-    const bool unknown = available < 0;
-    if (!unknown && need.InTurn > available) {
-        Say(need.A > available ? FileA : FileB, NotEnoughMemory);
+    const std::optional<std::uint64_t> available = MemoryAvailable();
+    const TFullPlan plan = PlanFullResolution(need, available);
+    if (plan == fpNone) {
+        // The picture that cannot be had even alone, else the second, which cannot be
+        // had beside the first.
+        Say(Affordable(need.A, available) ? FileB : FileA, NotEnoughMemory);
         return;
     }
     HoldWhileTestsAsk();
@@ -206,7 +159,7 @@ void TFullResolution::TShared::Run()
         B->DecodeInto(*fullB, TPictureScale{}, nullptr, &Stop);
     };
     bool okA = false, okB = false;
-    if (unknown || need.Together <= available) {
+    if (plan == fpAtOnce) {
         // Two cores at once, as at start-up; one after the other without a second thread.
         std::thread second;
         try {

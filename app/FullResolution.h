@@ -39,13 +39,3 @@ private:
     std::shared_ptr<TShared> FShared;
     std::thread FThread;
 };
-
-// The bytes the pair needs at full resolution, levels included, with both decoded at
-// once (Together) or one after the other.
-struct TFullMemory {
-    long long A = 0, B = 0, Together = 0, InTurn = 0;
-};
-TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B);
-// MemAvailable from /proc/meminfo in bytes; -1 when it cannot be read. The
-// environment's REVEAL_MEMORY_AVAILABLE, when set, instead (bytes, for tests).
-long long MemoryAvailable();

@@ -1,7 +1,6 @@
 #include "PictureFiles.h"
 
 #include "DecodeMemory.h"
-#include "FullResolution.h"
 #include "pictures/FileGraphic.h"
 #include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
@@ -39,10 +38,9 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
 // line on stderr then says so.
 bool TakeTurns(const TFileGraphic& A, TPictureScale ScaleA, const TFileGraphic& B, TPictureScale ScaleB)
 {
-    const std::uint64_t needA = A.Data()->size() + A.DecodeNeed(ScaleA);
-    const std::uint64_t needB = B.Data()->size() + B.DecodeNeed(ScaleB);
-    const long long known = MemoryAvailable();
-    const std::uint64_t available = known > 0 ? std::uint64_t(known) : 0;
+    const std::uint64_t needA = FittedDecodeNeed(A, ScaleA);
+    const std::uint64_t needB = FittedDecodeNeed(B, ScaleB);
+    const std::optional<std::uint64_t> available = MemoryAvailable();
     if (DecodeAtOnce(needA, needB, available))
         return false;
     std::fprintf(stderr, "%s\n", TakingTurnsNote(needA, needB, available).c_str());
