@@ -58,6 +58,16 @@ TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::un
                   double(Files.Fit.Numerator) / double(Files.Fit.Denominator));
 }
 
+void TPairView::TakeViewFrom(const TPairView& Old)
+{
+    const TView& old = Old.FView;
+    if (old.WindowWidth() == FView.WindowWidth() && old.WindowHeight() == FView.WindowHeight() &&
+        old.PictureWidth() == FView.PictureWidth() && old.PictureHeight() == FView.PictureHeight())
+        FView = old;
+    FSwapped = Old.FSwapped;
+    FViewChanged = true;
+}
+
 void TPairView::StartFullResolution(TFullResolution::TPost Post)
 {
     if (FFullAsked)

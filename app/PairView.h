@@ -23,6 +23,10 @@ public:
     TPairView(const TPairView&) = delete;
     TPairView& operator=(const TPairView&) = delete;
 
+    // Carries the swap over from the pair this one replaces, and the view (scale and
+    // centre) when both pairs and windows are of one size; the next render shows it.
+    void TakeViewFrom(const TPairView& Old);
+
     // Starts decoding the pair at full resolution; its end is handed over through Post
     // (TFullResolution). Once only; the files' bytes are let go of when it ends.
     void StartFullResolution(TFullResolution::TPost Post);

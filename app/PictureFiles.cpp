@@ -53,13 +53,13 @@ bool TakeTurns(const TFileGraphic& A, TPictureScale ScaleA, const TFileGraphic& 
 // hold both decodes (InTurn: see TakeTurns). B is decoded at ScaleB and, when Frame is
 // not empty, scaled to cover it. Raises EPairFile naming the file that failed.
 void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale ScaleB, TPoint Frame,
-                bool InTurn)
+                bool InTurn, bool Reloading, const std::atomic<bool>* Stop)
 {
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            Files.B->DecodeInto(Reveal, ScaleB, &warningB);
+            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop);
             Reveal.SetPixelFormat(pf32bit);
             if (Frame.X > 0)
                 ScaleToCover(Reveal, PlanCover(Reveal.Width(), Reveal.Height(), Frame.X, Frame.Y));
@@ -76,7 +76,7 @@ void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictur
         });
     std::exception_ptr failureA;
     try {
-        Files.A->DecodeInto(Base, Files.Fit, &warningA);
+        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop);
         Base.SetPixelFormat(pf32bit);
     } catch (...) {
         failureA = std::current_exception();
@@ -96,6 +96,15 @@ void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictur
         raise(Files.NameA, failureA);
     if (failureB)
         raise(Files.NameB, failureB);
+    if (Reloading) {
+        // The one damage a decoder goes past is data that ends early or breaks off:
+        // what a file still being written looks like.
+        const std::string damaged = "warning: its data is damaged";
+        if (warningA.rfind(damaged, 0) == 0)
+            throw EPairFile(Files.NameA, "its data is damaged or cut short, perhaps still being written");
+        if (warningB.rfind(damaged, 0) == 0)
+            throw EPairFile(Files.NameB, "its data is damaged or cut short, perhaps still being written");
+    }
     Warn(Files.NameA, warningA);
     Warn(Files.NameB, warningB);
 }
@@ -114,7 +123,8 @@ std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path)
     return picture;
 }
 
-TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal)
+TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal,
+                    bool Reloading, const std::atomic<bool>* Stop)
 {
     TPairFiles files;
     files.NameA = NameA;
@@ -145,8 +155,8 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
         scaleB = b.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
     }
     const bool inTurn = TakeTurns(a, files.Fit, b, scaleB);
-    DecodePair(files, Base, Reveal, scaleB, frame, inTurn);
-    if (cover)
+    DecodePair(files, Base, Reveal, scaleB, frame, inTurn, Reloading, Stop);
+    if (cover && !Reloading)
         SayCover(NameB, plan);
     return files;
 }

@@ -4,6 +4,7 @@
 #include "pictures/FileGraphic.h"
 #include "platform/core/Graphics.h"
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,5 +36,9 @@ std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path);
 // Opens NameA and NameB and decodes them into Base and Reveal, reduced together when
 // the pair is larger than Room (the window's client area at most); picture B of another
 // size than A is scaled to cover A and cropped to it, and one line on stderr says so.
-// Raises EPairFile naming the file that failed.
-TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal);
+// Raises EPairFile naming the file that failed. Reloading (a file saved again): a
+// picture whose data is cut short or damaged is refused rather than shown as far as it
+// decodes (it may be half-written), and nothing is said of B's cover. Stop, when set
+// from another thread, ends the decodes early (TFileGraphic::DecodeInto).
+TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal,
+                    bool Reloading = false, const std::atomic<bool>* Stop = nullptr);

@@ -20,13 +20,13 @@ constexpr int FrameAllowanceHeight = 64;
 
 // OpenPair for the two files named on the command line, fitted to the screen. A fault
 // ends the program before its window shows; false then.
-bool OpenPictureFiles(TBitmap& Base, TBitmap& Reveal, TPairFiles* Files)
+bool OpenPictureFiles(TBitmap& Base, TBitmap& Reveal, TPairFiles* Files, TPoint* Room)
 {
     try {
         const TEndAtOnceOnSignal loading;
         const TRect room = ScreenWorkArea();
-        *Files = OpenPair(CommandLine.PictureA, CommandLine.PictureB,
-                          {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight}, Base, Reveal);
+        *Room = {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight};
+        *Files = OpenPair(CommandLine.PictureA, CommandLine.PictureB, *Room, Base, Reveal);
     } catch (const EWin32Error& e) {
         Application->Abandon(e.what(), 1);
         return false;
@@ -44,6 +44,12 @@ std::unique_ptr<TBitmap> CopyOf(TBitmap& Bitmap)
     return copy;
 }
 
+// Runs Proc on the loop's thread: how the background work hands its results over.
+void PostToLoop(std::function<void()> Proc)
+{
+    Application->Queue(std::move(Proc));
+}
+
 } // namespace
 
 void TForm1::FormCreate(TObject*)
@@ -56,7 +62,7 @@ void TForm1::FormCreate(TObject*)
         // The built-in pictures are not shown: their bytes are not kept.
         Image1->Picture.SetGraphic(nullptr);
         Image2->Picture.SetGraphic(nullptr);
-        if (!OpenPictureFiles(*BaseBitmap, *RevealBitmap, &files))
+        if (!OpenPictureFiles(*BaseBitmap, *RevealBitmap, &files, &FRoom))
             return;
     } else {
         LoadPicture(*Image1, *BaseBitmap);
@@ -67,20 +73,61 @@ void TForm1::FormCreate(TObject*)
         throw EInvalidGraphic(Format("The pictures differ in size: picture A is %d x %d, picture B is %d x %d",
                                      BaseBitmap->Width(), BaseBitmap->Height(), RevealBitmap->Width(),
                                      RevealBitmap->Height()));
-    TakePictureSize(*BaseBitmap);
-    PrepareView(*ViewBitmap);
     BrushBitmap = new TBitmap();
     PrepareBrush(*BrushBitmap);
     PaintBrushRings(*BrushBitmap);
-    // The whole picture shows: the client area, not the outer window, takes its size.
-    SetClientWidth(PictureWidth);
-    SetClientHeight(PictureHeight);
     SetCursor(crNone);
     if (files.A)
         StartLookingCloser(std::move(files));
+    TakePairSize();
+    SetUpComplete = true;
+}
+
+void TForm1::TakePairSize()
+{
+    TakePictureSize(*BaseBitmap);
+    PrepareView(*ViewBitmap);
+    // The whole picture shows: the client area, not the outer window, takes its size.
+    SetClientWidth(PictureWidth);
+    SetClientHeight(PictureHeight);
     InitialiseMask(*RevealBitmap);
     ActiveArea.SetAll(PictureWidth, PictureHeight);
-    SetUpComplete = true;
+}
+
+void TForm1::FileChanged()
+{
+    if (FReload) {
+        FReloadAgain = true;
+        return;
+    }
+    FReload =
+        std::make_unique<TPairReload>(FPair->NameA(), FPair->NameB(), FRoom, PostToLoop,
+                                      [this](std::unique_ptr<TReloadedPair> Pair) { PairReloaded(std::move(Pair)); });
+}
+
+void TForm1::PairReloaded(std::unique_ptr<TReloadedPair> Pair)
+{
+    FReload.reset();
+    if (Pair) {
+        const bool sameSize =
+            Pair->Base->Width() == BaseBitmap->Width() && Pair->Base->Height() == BaseBitmap->Height();
+        auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
+        next->TakeViewFrom(*FPair);
+        // The pair shown goes first, its full resolution with it.
+        FPair = std::move(next);
+        // Of one size, the next tick renders the new pixels through the view and the
+        // masks stay; else the window takes the new size, fitted.
+        if (!sameSize) {
+            BaseBitmap->Assign(Pair->Base.get());
+            RevealBitmap->Assign(Pair->Reveal.get());
+            TakePairSize();
+        }
+        UpdateTitle();
+    }
+    if (FReloadAgain) {
+        FReloadAgain = false;
+        FileChanged();
+    }
 }
 
 void TForm1::FormShow(TObject*) { }
@@ -89,7 +136,9 @@ void TForm1::FormClose(TObject*, TCloseAction&) { }
 
 void TForm1::FormDestroy(TObject*)
 {
-    // The pair first: its decode may be at work still, and is stopped and joined.
+    // The background work first: stopped and joined.
+    FWatch.reset();
+    FReload.reset();
     FPair.reset();
     delete BaseBitmap;
     BaseBitmap = nullptr;
@@ -126,12 +175,14 @@ void TForm1::TimerTimer(TObject*)
     Canvas().Draw(0, 0, FPair && FPair->Flipping() ? RevealBitmap : ViewBitmap);
     // The full resolution is decoded once the first tick is on the screen.
     if (FPair && !FPair->FullResolutionStarted())
-        FPair->StartFullResolution([](std::function<void()> Proc) { Application->Queue(std::move(Proc)); });
+        FPair->StartFullResolution(PostToLoop);
 }
 
 void TForm1::StartLookingCloser(TPairFiles Files)
 {
     FPair = std::make_unique<TPairView>(std::move(Files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap));
+    FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()}, PostToLoop,
+                                          [this](std::size_t) { FileChanged(); });
     OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
     OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
     OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };

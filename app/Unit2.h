@@ -1,6 +1,8 @@
 // The main window.
 #pragma once
 
+#include "FileWatch.h"
+#include "PairReload.h"
 #include "PairView.h"
 #include "pictures/Scaling.h"
 #include "platform/core/ExtCtrls.h"
@@ -55,8 +57,19 @@ private:
     void ShowView();
     void UpdateTitle();
 
+    // Sizes the window and the tick's bitmaps to the pair in Base and Reveal.
+    void TakePairSize();
+    // A file of the pair was saved: read the pair again, once the reload at work ends.
+    void FileChanged();
+    void PairReloaded(std::unique_ptr<TReloadedPair> Pair);
+
     std::unique_ptr<TPairView> FPair;
     std::string FCaption;
+    // The room the pair is fitted to, kept for its reloads.
+    TPoint FRoom{0, 0};
+    std::unique_ptr<TFileWatch> FWatch;
+    std::unique_ptr<TPairReload> FReload;
+    bool FReloadAgain = false;
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,9 @@
 // The pair the window shows, without a window: opened, decoded at full resolution in
 // the background, told to stop, replaced.
+#include "app/FileWatch.h"
 #include "app/PairView.h"
 #include "app/PictureFiles.h"
+#include "platform/window/Forms.h"
 #include "pictures/FormatList.h"
 #include "tests/TestFiles.h"
 #include "tests/TestSupport.h"
@@ -13,8 +15,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +200,25 @@ TEST(Pair, ReplacedWhileItsFullResolutionDecodesStopsAndJoinsIt)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A pair that replaces one of the same size keeps its view and swap; one of another
+// size keeps the swap and is fitted.
+TEST(Pair, AReplacementOfOneSizeKeepsTheView)
+{
+    auto old = WatchedPair(Watched(), Watched());
+    old->KeyDown(VK_OEM_PLUS, 0, {10, 20});
+    old->KeyDown('S', 0, {0, 0});
+    ASSERT_FALSE(old->View().AtFit());
+    auto same = WatchedPair(Watched(), Watched());
+    same->TakeViewFrom(*old);
+    EXPECT_TRUE(same->View() == old->View());
+    EXPECT_TRUE(same->Swapped());
+    EXPECT_TRUE(same->ViewChanged());
+    auto other = WatchedPair(Watched(80), Watched(80));
+    other->TakeViewFrom(*old);
+    EXPECT_TRUE(other->View().AtFit());
+    EXPECT_TRUE(other->Swapped());
+}
+
 // A JPEG or PNG decode told to stop leaves its library at the next row.
 TEST(Pair, ADecodeToldToStopEndsAtTheNextRow)
 {
@@ -217,4 +240,66 @@ TEST(Pair, ADecodeToldToStopEndsAtTheNextRow)
             EXPECT_STREQ(e.what(), DecodeStopped) << name;
         }
     }
+}
+
+namespace {
+
+// Writes Text to Path in place, as an editor that saves over the file does.
+void WriteInPlace(const std::string& Path, const std::string& Text)
+{
+    ASSERT_TRUE(WriteBytes(Path, std::vector<std::uint8_t>(Text.begin(), Text.end())));
+}
+
+} // namespace
+
+// Saves are told once a burst of them is over, for the pair's files only, whether
+// written in place or renamed over; the order of what is told shows what came before.
+TEST(Pair, SavesAreToldOnceABurstIsOver)
+{
+    const std::string dir = testing::TempDir() + "watch-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const std::string a = dir + "a.jpg", b = dir + "b.jpg";
+    WriteInPlace(a, "a");
+    WriteInPlace(b, "b");
+    TTestLoop loop;
+    std::vector<std::size_t> told;
+    {
+        const TFileWatch watch(
+            {a, b}, loop.Post(), [&](std::size_t Index) { told.push_back(Index); }, 500);
+        const struct {
+            const char* name;
+            std::function<void()> change;
+            std::vector<std::size_t> told;
+        } cases[] = {
+            {"a burst of writes in place",
+             [&] {
+                 for (int i = 0; i < 20; ++i)
+                     WriteInPlace(a, std::string(size_t(i) * 100, 'x'));
+             },
+             {0}},
+            {"a new file renamed over",
+             [&] {
+                 WriteInPlace(dir + ".b.jpg.tmp", "new");
+                 std::filesystem::rename(dir + ".b.jpg.tmp", b);
+             },
+             {1}},
+            // Told only by the change to A that follows it.
+            {"another file of the folder, then A",
+             [&] { WriteInPlace(dir + "c.jpg", "c"), WriteInPlace(a, "a"); },
+             {0}},
+        };
+        for (const auto& c : cases) {
+            told.clear();
+            c.change();
+            ASSERT_TRUE(loop.RunOne()) << c.name;
+            EXPECT_EQ(told, c.told) << c.name;
+        }
+        // The last burst told, nothing else is waiting.
+        WriteInPlace(b, "sentinel");
+        told.clear();
+        ASSERT_TRUE(loop.RunOne());
+        EXPECT_EQ(told, std::vector<std::size_t>{1});
+    }
+    loop.RunQueued();
+    std::filesystem::remove_all(dir);
 }
