@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,12 @@ bool TFileWatch::TShared::Start()
         return false;
     }
     for (const std::string& file : Files) {
+        // A pipe or a device is read once: there is no save to wait for.
+        struct stat status { };
+        if (stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            Watches.push_back(-1);
+            continue;
+        }
         // A folder watched twice gives the same watch.
         const int watch = inotify_add_watch(Notify, FolderOf(file).c_str(), SaveEvents | IN_ONLYDIR);
         if (watch < 0) {

@@ -18,8 +18,8 @@ public:
     // was written or renamed over and has been left alone for QuietMs since.
     using TChangedEvent = std::function<void(std::size_t Index)>;
 
-    // When the folders cannot be watched, one line on stderr says so and nothing is
-    // told; the program goes on without.
+    // Only regular files are watched: a pipe or a device is read once. When a folder
+    // cannot be watched, one line on stderr says so, and the program goes on without.
     TFileWatch(std::vector<std::string> Files, TFullResolution::TPost Post, TChangedEvent OnChanged, int QuietMs = 150);
     // Stops the watch and joins its thread; what it had posted no longer runs.
     ~TFileWatch();

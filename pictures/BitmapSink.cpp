@@ -35,6 +35,11 @@ TPictureScale TBitmapSink::RestFor(int Width, int Height) const
 
 bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
 {
+    // Told to stop before the bitmap is made: its memory is not even touched.
+    if (Stop != nullptr && Stop->load(std::memory_order_relaxed)) {
+        Failure = DecodeStopped;
+        return false;
+    }
     try {
         CheckPictureSize(Width, Height);
         FFormat = Format;

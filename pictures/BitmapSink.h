@@ -56,8 +56,9 @@ struct TBitmapSink {
     // The warning line for damage the decoder went past (the picture is shown as it
     // decoded); empty when none.
     std::string Damage;
-    // Set from another thread to end the decode early: the next row asked for is
-    // refused (DecodeStopped), and a decoder that asks through BitmapSinkRow stops there.
+    // Set from another thread to end the decode early: Start and the next row asked
+    // for are refused (DecodeStopped), and a decoder that asks through BitmapSinkRow
+    // stops there.
     const std::atomic<bool>* Stop = nullptr;
 
     // Checks the size against the limits and sizes the bitmap (or the row and the
