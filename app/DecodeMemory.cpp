@@ -10,45 +10,93 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 
+// A sum that stays at the largest value rather than wrap.
+std::uint64_t Plus(std::uint64_t A, std::uint64_t B)
+{
+    return A > ~std::uint64_t(0) - B ? ~std::uint64_t(0) : A + B;
+}
+
 } // namespace
+
+std::optional<std::uint64_t> MemoryAvailable()
+{
+    // Tests make the memory scarce with it.
+    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
+        return std::strtoull(told, nullptr, 10);
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        std::uint64_t kib = 0;
+        if (fields >> name >> kib && name == "MemAvailable:")
+            return kib * 1024;
+    }
+    return std::nullopt;
+}
 
 std::uint64_t DecodeMemoryMargin(std::uint64_t Available)
 {
     return std::max<std::uint64_t>(128 * MiB, Available / 8);
 }
 
-bool DecodeAtOnce(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Available)
+bool Affordable(std::uint64_t Need, std::optional<std::uint64_t> Available)
 {
-    if (Available == 0)
+    if (!Available)
         return true;
-    const std::uint64_t margin = DecodeMemoryMargin(Available);
-    return Available > margin && NeedA <= Available - margin && NeedB <= Available - margin - NeedA;
+    const std::uint64_t margin = DecodeMemoryMargin(*Available);
+    return *Available > margin && Need <= *Available - margin;
 }
 
-std::string TakingTurnsNote(std::uint64_t NeedA, std::uint64_t NeedB, std::uint64_t Available)
+bool DecodeAtOnce(std::uint64_t NeedA, std::uint64_t NeedB, std::optional<std::uint64_t> Available)
+{
+    return Affordable(Plus(NeedA, NeedB), Available);
+}
+
+std::string TakingTurnsNote(std::uint64_t NeedA, std::uint64_t NeedB, std::optional<std::uint64_t> Available)
 {
     char line[200];
     std::snprintf(line, sizeof line,
                   "reveal: decoding the pictures one after the other: together they need about %llu MB, "
                   "%llu MB is available",
-                  static_cast<unsigned long long>((NeedA + NeedB + MiB - 1) / MiB),
-                  static_cast<unsigned long long>(Available / MiB));
+                  static_cast<unsigned long long>(Plus(Plus(NeedA, NeedB), MiB - 1) / MiB),
+                  static_cast<unsigned long long>(Available.value_or(0) / MiB));
     return line;
 }
 
-long long MemoryAvailable()
+std::uint64_t FittedDecodeNeed(const TFileGraphic& Picture, TPictureScale Scale)
 {
-    // Tests make the memory scarce with it.
-    if (const char* told = std::getenv("REVEAL_MEMORY_AVAILABLE"); told != nullptr && *told != '\0')
-        return std::atoll(told);
-    std::ifstream in("/proc/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        long long kib = 0;
-        if (fields >> name >> kib && name == "MemAvailable:")
-            return kib * 1024;
-    }
-    return -1;
+    return Plus(Picture.Data()->size(), Picture.DecodeNeed(Scale));
+}
+
+TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
+{
+    // Each picture is decoded (its format's estimate, the picture handed over
+    // included), widened to 4 bytes a pixel from the 3 it mostly comes in, and given
+    // its levels (a third more); the steps run as app/FullResolution.cpp runs them.
+    struct TCost {
+        std::uint64_t Decode, Narrow, Wide, Levels;
+    };
+    auto cost = [](const TFileGraphic& G) {
+        const std::uint64_t pixels = std::uint64_t(G.Width()) * std::uint64_t(G.Height());
+        return TCost{G.DecodeNeed({}), 3 * pixels, 4 * pixels, 4 * pixels + 4 * pixels / 3};
+    };
+    const TCost a = cost(A), b = cost(B);
+    // From the widening on, the same whether they were decoded at once or not: A widens
+    // beside B's narrow pixels, then B beside A's, then each builds its levels.
+    const std::uint64_t after = std::max({Plus(Plus(a.Narrow, a.Wide), b.Narrow), Plus(Plus(a.Wide, b.Narrow), b.Wide),
+                                          Plus(a.Levels, b.Wide), Plus(a.Levels, b.Levels)});
+    TFullMemory m;
+    m.A = std::max({a.Decode, Plus(a.Narrow, a.Wide), a.Levels});
+    m.B = std::max({b.Decode, Plus(b.Narrow, b.Wide), b.Levels});
+    m.Together = std::max(Plus(a.Decode, b.Decode), after);
+    m.InTurn = std::max({a.Decode, Plus(a.Narrow, b.Decode), after});
+    return m;
+}
+
+TFullPlan PlanFullResolution(const TFullMemory& Need, std::optional<std::uint64_t> Available)
+{
+    if (Affordable(Need.Together, Available))
+        return fpAtOnce;
+    return Affordable(Need.InTurn, Available) ? fpInTurn : fpNone;
 }

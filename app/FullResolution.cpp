@@ -3,16 +3,14 @@
 #include "DecodeMemory.h"
 
 #include "pictures/PictureStep.h"
-#include "platform/window/Application.h"
 
-#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <new>
-#include <sstream>
+#include <pthread.h>
 #include <system_error>
 
 namespace {
@@ -26,112 +24,99 @@ void SayNoFullResolution(const std::string& File, const std::string& Why)
 
 const char* const NotEnoughMemory = "not enough memory for full resolution";
 
-// One picture's pixels at 4 bytes each with its levels (a third more), and what its
-// decode holds besides while it runs: a library that keeps its own full-size picture
-// holds about as much again.
-void PictureNeeds(const TFileGraphic& Graphic, long long* Kept, long long* Extra)
-{
-    const long long bytes = static_cast<long long>(Graphic.Width()) * Graphic.Height() * 4;
-    *Kept = bytes + bytes / 3;
-    *Extra = Graphic.HeldWholeWhileDecoding() ? bytes : 0;
-}
-
-// The narrow copy (3 bytes a pixel) that widening holds for a moment.
-long long NarrowBytes(const TFileGraphic& Graphic)
-{
-    return static_cast<long long>(Graphic.Width()) * Graphic.Height() * 3;
-}
-
 } // namespace
-
-TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
-{
-    long long keptA = 0, extraA = 0, keptB = 0, extraB = 0;
-    PictureNeeds(A, &keptA, &extraA);
-    PictureNeeds(B, &keptB, &extraB);
-    const long long narrow = std::max(NarrowBytes(A), NarrowBytes(B));
-    TFullMemory m;
-    m.A = keptA + extraA + NarrowBytes(A);
-    m.B = keptB + extraB + NarrowBytes(B);
-    m.Together = keptA + keptB + extraA + extraB + narrow;
-    m.InTurn = keptA + keptB + std::max(extraA, extraB) + narrow;
-    return m;
-}
 
 struct TFullResolution::TShared {
-    TFullPictureFiles Files;
+    const TFileGraphic* A = nullptr;
+    const TFileGraphic* B = nullptr;
     std::string FileA, FileB;
-    TReadyEvent OnReady;
+    TPost Post;
+    TEndEvent OnEnd;
+    // Set by the owner to end the decode, and by a failure so that the other picture's
+    // decode ends too.
     std::atomic<bool> Stop{false};
-    // Held while the decode speaks to the rest of the program; Abandoned set under it.
     std::mutex Lock;
-    bool Abandoned = false;
+    std::condition_variable Stopped;
     bool Said = false;
-    std::atomic<bool> Ended{false};
+    // Written by the decode before it posts, read on the loop's thread after.
+    std::unique_ptr<TFullPair> Result;
+    // The loop's thread only: the owner is gone, OnEnd must not run.
+    bool Cancelled = false;
 
     void Run();
+    void HoldWhileTestsAsk();
     bool Attempt(const std::string& File, const std::function<void()>& Step);
     void Say(const std::string& File, const std::string& Why);
+    void Deliver();
 };
 
-namespace {
-std::atomic<bool> Abandoned{false};
-} // namespace
-
-bool FullResolutionAbandoned()
-{
-    return Abandoned;
-}
-
-TFullResolution::TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady)
+TFullResolution::TFullResolution(const TFileGraphic& A, const TFileGraphic& B, std::string FileA, std::string FileB,
+                                 TPost Post, TEndEvent OnEnd)
     : FShared(std::make_shared<TShared>())
 {
-    FShared->Files = std::move(Files);
+    FShared->A = &A;
+    FShared->B = &B;
     FShared->FileA = std::move(FileA);
     FShared->FileB = std::move(FileB);
-    FShared->OnReady = std::move(OnReady);
-    if (!FShared->Files.A || !FShared->Files.B)
-        return;
+    FShared->Post = std::move(Post);
+    FShared->OnEnd = std::move(OnEnd);
     try {
         FThread = std::thread([shared = FShared] {
+            // Named, so that top -H and the tests can tell it from the others.
+            pthread_setname_np(pthread_self(), "full resolution");
             try {
                 shared->Run();
-            } catch (const std::bad_alloc&) {
-                shared->Say(shared->FileA, NotEnoughMemory);
-            } catch (const std::exception& e) {
-                shared->Say(shared->FileA, DescribePictureFault(e));
+            } catch (const std::exception&) {
+                // Only what no picture's step holds: a little memory for the pair itself.
+                shared->Say(shared->FileA + ", " + shared->FileB, NotEnoughMemory);
             }
-            shared->Ended = true;
+            shared->Post([shared] { shared->Deliver(); });
         });
     } catch (const std::system_error&) {
         // No thread to be had is a lack of memory for it, as far as the person can tell.
-        SayNoFullResolution(FShared->FileA, NotEnoughMemory);
+        SayNoFullResolution(FShared->FileA + ", " + FShared->FileB, NotEnoughMemory);
+        FShared->Post([shared = FShared] { shared->Deliver(); });
     }
 }
 
 TFullResolution::~TFullResolution()
 {
-    if (!FThread.joinable())
-        return;
-    FShared->Stop = true;
-    if (FShared->Ended) {
-        FThread.join();
-        return;
-    }
-    // A whole decode can take a second or more: closing does not wait for it.
+    FShared->Cancelled = true;
     {
         std::lock_guard<std::mutex> hold(FShared->Lock);
-        FShared->Abandoned = true;
+        FShared->Stop = true;
     }
-    Abandoned = true;
-    FThread.detach();
+    FShared->Stopped.notify_all();
+    if (FThread.joinable())
+        FThread.join();
+    // A hand-over still queued keeps only the shared state, not the pixels.
+    FShared->Result.reset();
+}
+
+void TFullResolution::TShared::Deliver()
+{
+    if (Cancelled)
+        return;
+    // Null unless both pictures were decoded whole.
+    OnEnd(std::move(Result));
+}
+
+void TFullResolution::TShared::HoldWhileTestsAsk()
+{
+    // Tests hold the decode until it is told to stop, so that a close surely lands
+    // while it is at work.
+    const char* hold = std::getenv("REVEAL_FULL_RESOLUTION_HOLD");
+    if (hold == nullptr || *hold == '\0')
+        return;
+    std::unique_lock<std::mutex> wait(Lock);
+    Stopped.wait(wait, [this] { return Stop.load(); });
 }
 
 void TFullResolution::TShared::Say(const std::string& File, const std::string& Why)
 {
     std::lock_guard<std::mutex> hold(Lock);
-    // One line, though both pictures may fail at once.
-    if (!Abandoned && !Said)
+    // One line, though both pictures may fail at once; none once told to stop.
+    if (!Said && !Stop)
         SayNoFullResolution(File, Why);
     Said = true;
 }
@@ -146,28 +131,42 @@ bool TFullResolution::TShared::Attempt(const std::string& File, const std::funct
     } catch (const std::exception& e) {
         Say(File, DescribePictureFault(e));
     }
+    // The other picture is of no use alone.
+    Stop = true;
     return false;
 }
 
 void TFullResolution::TShared::Run()
 {
-    const TFullMemory need = FullMemoryNeeded(*Files.A, *Files.B);
-    const long long available = MemoryAvailable();
-    // Unknown memory is tried: a failure to get it is caught all the same.
-    const bool unknown = available < 0;
-    if (!unknown && need.InTurn > available) {
-        Say(need.A > available ? FileA : FileB, NotEnoughMemory);
+    const TFullMemory need = FullMemoryNeeded(*A, *B);
+    const std::optional<std::uint64_t> available = MemoryAvailable();
+    const TFullPlan plan = PlanFullResolution(need, available);
+    if (plan == fpNone) {
+        // The picture that cannot be had even alone, else the second, which cannot be
+        // had beside the first.
+        Say(Affordable(need.A, available) ? FileB : FileA, NotEnoughMemory);
         return;
     }
-    auto fullA = std::make_unique<TBitmap>(), fullB = std::make_unique<TBitmap>();
-    auto decodeA = [&] { Files.A->DecodeInto(*fullA, TPictureScale{}); };
-    auto decodeB = [&] { Files.B->DecodeInto(*fullB, TPictureScale{}); };
+    HoldWhileTestsAsk();
+    auto pair = std::make_unique<TFullPair>();
+    std::unique_ptr<TBitmap> fullA, fullB;
+    auto decodeA = [&] {
+        fullA = std::make_unique<TBitmap>();
+        A->DecodeInto(*fullA, TPictureScale{}, nullptr, &Stop);
+    };
+    auto decodeB = [&] {
+        fullB = std::make_unique<TBitmap>();
+        B->DecodeInto(*fullB, TPictureScale{}, nullptr, &Stop);
+    };
     bool okA = false, okB = false;
-    if (unknown || need.Together <= available) {
+    if (plan == fpAtOnce) {
         // Two cores at once, as at start-up; one after the other without a second thread.
         std::thread second;
         try {
-            second = std::thread([&] { okB = Attempt(FileB, decodeB); });
+            second = std::thread([&] {
+                pthread_setname_np(pthread_self(), "full res B");
+                okB = Attempt(FileB, decodeB);
+            });
         } catch (const std::system_error&) {
         }
         okA = Attempt(FileA, decodeA);
@@ -179,21 +178,15 @@ void TFullResolution::TShared::Run()
         okA = Attempt(FileA, decodeA);
         okB = okA && !Stop && Attempt(FileB, decodeB);
     }
-    // The files' bytes are no longer needed.
-    Files.A.reset();
-    Files.B.reset();
     if (!okA || !okB || Stop)
         return;
     // Widened one at a time, each freeing its narrow pixels before the next: the
     // most held at once is both pictures and one narrow copy, less than the levels
     // would add if each were built while the other is still narrow.
     okA = Attempt(FileA, [&] { fullA->SetPixelFormat(pf32bit); });
-    okB = okA && Attempt(FileB, [&] { fullB->SetPixelFormat(pf32bit); });
-    auto pair = std::make_shared<TFullPair>();
+    okB = okA && !Stop && Attempt(FileB, [&] { fullB->SetPixelFormat(pf32bit); });
     okA = okB && !Stop && Attempt(FileA, [&] { pair->A = TPictureLevels(std::move(fullA)); });
     okB = okA && !Stop && Attempt(FileB, [&] { pair->B = TPictureLevels(std::move(fullB)); });
-    std::lock_guard<std::mutex> hold(Lock);
-    if (!okB || Abandoned)
-        return;
-    Application->Queue([ready = OnReady, pair] { ready(pair); });
+    if (okB && !Stop)
+        Result = std::move(pair);
 }

@@ -2,7 +2,7 @@
 // so that start-up waits only for the fitted decode.
 #pragma once
 
-#include "PictureFiles.h"
+#include "pictures/FileGraphic.h"
 #include "view/View.h"
 
 #include <functional>
@@ -16,16 +16,19 @@ struct TFullPair {
 
 class TFullResolution {
 public:
-    using TReadyEvent = std::function<void(std::shared_ptr<TFullPair> Pair)>;
+    // Runs a function on the loop's thread at one of its next turns; callable from any
+    // thread (the application's Queue, or a test's own list).
+    using TPost = std::function<void(std::function<void()>)>;
+    // Runs on the loop's thread once the decode has ended: with both pictures' levels,
+    // or null when they cannot be had (one line on stderr has then named the file).
+    using TEndEvent = std::function<void(std::unique_ptr<TFullPair> Pair)>;
 
-    // Starts decoding Files (named FileA and FileB in messages). OnReady runs on the
-    // loop's thread with both pictures' levels once they are built. When the memory
-    // cannot be had, or a picture fails to decode whole, one line on stderr names the
-    // file and OnReady never runs: the pair stays at its fitted pixels.
-    TFullResolution(TFullPictureFiles Files, std::string FileA, std::string FileB, TReadyEvent OnReady);
-    // A decode that has ended is joined; one still at work is told to stop and left to
-    // itself: it holds all it uses, and says and queues nothing from then on. The
-    // program then ends without waiting for it (FullResolutionAbandoned).
+    // Starts decoding A and B (named FileA and FileB in messages), which must outlive
+    // this object. OnEnd runs once, through Post, unless this object is destroyed first.
+    TFullResolution(const TFileGraphic& A, const TFileGraphic& B, std::string FileA, std::string FileB, TPost Post,
+                    TEndEvent OnEnd);
+    // Tells the decode to stop and joins it: within a row for JPEG and PNG files, after
+    // the picture at work for the others. What it decoded is freed; OnEnd never runs.
     ~TFullResolution();
     TFullResolution(const TFullResolution&) = delete;
     TFullResolution& operator=(const TFullResolution&) = delete;
@@ -36,14 +39,3 @@ private:
     std::shared_ptr<TShared> FShared;
     std::thread FThread;
 };
-
-// Whether a decode was left at work at teardown: the process must then end without
-// running the destructors of static objects under it (std::_Exit after flushing).
-bool FullResolutionAbandoned();
-
-// The bytes the pair needs at full resolution, levels included, with both decoded at
-// once (Together) or one after the other.
-struct TFullMemory {
-    long long A = 0, B = 0, Together = 0, InTurn = 0;
-};
-TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B);

@@ -1,12 +1,10 @@
 #include "PictureFiles.h"
 
-#include "CommandLine.h"
 #include "DecodeMemory.h"
 #include "pictures/FileGraphic.h"
+#include "pictures/PictureFormats.h"
 #include "pictures/PictureStep.h"
-#include "platform/window/Application.h"
-#include "platform/window/VideoDriver.h"
-#include "platform/window/Signals.h"
+#include "pictures/ReadFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,11 +12,6 @@
 #include <thread>
 
 namespace {
-
-// Room kept for the window manager's frame, which is not known before the window is
-// mapped: wider and taller than the frames of the common window managers.
-constexpr int FrameAllowanceWidth = 16;
-constexpr int FrameAllowanceHeight = 64;
 
 // One line on stderr about a picture that is shown all the same.
 void Warn(const std::string& File, const std::string& Warning)
@@ -45,10 +38,9 @@ void SayCover(const std::string& File, const TCoverPlan& Plan)
 // line on stderr then says so.
 bool TakeTurns(const TFileGraphic& A, TPictureScale ScaleA, const TFileGraphic& B, TPictureScale ScaleB)
 {
-    const std::uint64_t needA = A.Data()->size() + A.DecodeNeed(ScaleA);
-    const std::uint64_t needB = B.Data()->size() + B.DecodeNeed(ScaleB);
-    const long long known = MemoryAvailable();
-    const std::uint64_t available = known > 0 ? std::uint64_t(known) : 0;
+    const std::uint64_t needA = FittedDecodeNeed(A, ScaleA);
+    const std::uint64_t needB = FittedDecodeNeed(B, ScaleB);
+    const std::optional<std::uint64_t> available = MemoryAvailable();
     if (DecodeAtOnce(needA, needB, available))
         return false;
     std::fprintf(stderr, "%s\n", TakingTurnsNote(needA, needB, available).c_str());
@@ -59,22 +51,18 @@ bool TakeTurns(const TFileGraphic& A, TPictureScale ScaleA, const TFileGraphic& 
 // Picture B decodes on a second thread while A decodes on this one: start-up with two
 // photos takes the longer decode, not both, unless the memory available now cannot
 // hold both decodes (InTurn: see TakeTurns). B is decoded at ScaleB and, when Frame is
-// not empty, scaled to cover it. Returns which file failed, and how; no File when both
-// decoded.
-struct TPairFailure {
-    const std::string* File = nullptr;
-    std::exception_ptr Error;
-};
-TPairFailure DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap, TPictureScale Scale,
-                        TPictureScale ScaleB, TPoint Frame, bool InTurn)
+// not empty, scaled to cover it. Raises EPairFile naming the file that failed.
+void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale ScaleB, TPoint Frame,
+                bool InTurn, bool Reloading, const std::atomic<bool>* Stop)
 {
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            LoadPicture(Image2, RevealBitmap, ScaleB, &warningB);
+            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop);
+            Reveal.SetPixelFormat(pf32bit);
             if (Frame.X > 0)
-                ScaleToCover(RevealBitmap, PlanCover(RevealBitmap.Width(), RevealBitmap.Height(), Frame.X, Frame.Y));
+                ScaleToCover(Reveal, PlanCover(Reveal.Width(), Reveal.Height(), Frame.X, Frame.Y));
         } catch (...) {
             failureB = std::current_exception();
         }
@@ -86,86 +74,89 @@ TPairFailure DecodePair(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBi
             pthread_setname_np(pthread_self(), "decode B");
             decodeB();
         });
+    std::exception_ptr failureA;
     try {
-        LoadPicture(Image1, BaseBitmap, Scale, &warningA);
-        // Its file's bytes are no longer needed: not kept while B decodes.
-        Image1.Picture.SetGraphic(nullptr);
+        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop);
+        Base.SetPixelFormat(pf32bit);
     } catch (...) {
-        if (second.joinable())
-            second.join();
-        return {&CommandLine.PictureA, std::current_exception()};
+        failureA = std::current_exception();
     }
     if (second.joinable())
         second.join();
-    else
+    else if (!failureA)
         decodeB();
+    auto raise = [](const std::string& File, const std::exception_ptr& Failure) {
+        try {
+            std::rethrow_exception(Failure);
+        } catch (const std::exception& e) {
+            throw EPairFile(File, DescribePictureFault(e));
+        }
+    };
+    if (failureA)
+        raise(Files.NameA, failureA);
     if (failureB)
-        return {&CommandLine.PictureB, failureB};
-    Warn(CommandLine.PictureA, warningA);
-    Warn(CommandLine.PictureB, warningB);
-    return {};
-}
-
-// A second graphic of Picture's class that shares its file's bytes, so that the
-// picture can be decoded again once Picture has let go of it; null for a picture of
-// no file.
-std::unique_ptr<TFileGraphic> KeepFile(const TPicture& Picture)
-{
-    TGraphicFactory factory = nullptr;
-    TGraphic* graphic = Picture.Graphic();
-    if (dynamic_cast<TFileGraphic*>(graphic) == nullptr || !FindGraphicClass(graphic->ClassName(), &factory))
-        return nullptr;
-    std::unique_ptr<TGraphic> copy = factory();
-    copy->Assign(graphic);
-    return std::unique_ptr<TFileGraphic>(dynamic_cast<TFileGraphic*>(copy.release()));
+        raise(Files.NameB, failureB);
+    if (Reloading) {
+        // The one damage a decoder goes past is data that ends early or breaks off:
+        // what a file still being written looks like.
+        const std::string damaged = "warning: its data is damaged";
+        if (warningA.rfind(damaged, 0) == 0)
+            throw EPairFile(Files.NameA, "its data is damaged or cut short, perhaps still being written");
+        if (warningB.rfind(damaged, 0) == 0)
+            throw EPairFile(Files.NameB, "its data is damaged or cut short, perhaps still being written");
+    }
+    Warn(Files.NameA, warningA);
+    Warn(Files.NameB, warningB);
 }
 
 } // namespace
 
-bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& BaseBitmap, TBitmap& RevealBitmap,
-                      TFullPictureFiles* Full)
+std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path)
 {
-    const std::string& a = CommandLine.PictureA;
-    const std::string& b = CommandLine.PictureB;
-    const std::string* file = &a;
-    try {
-        const TEndAtOnceOnSignal loading;
-        const TFileGraphic& first = LoadPictureFile(a, Image1.Picture);
-        file = &b;
-        const TFileGraphic& second = LoadPictureFile(b, Image2.Picture);
-        const TRect room = ScreenWorkArea();
-        const TPictureScale scale = FitScale(first.Width(), first.Height(), room.Width() - FrameAllowanceWidth,
-                                             room.Height() - FrameAllowanceHeight);
-        if (Full != nullptr)
-            *Full = TFullPictureFiles{KeepFile(Image1.Picture), KeepFile(Image2.Picture), scale};
-        // B of another size covers A's frame as shown: reduced for the screen and scaled
-        // in one step. (Planned first: A's graphic is let go of while the pair decodes.)
-        const bool cover = first.Width() != second.Width() || first.Height() != second.Height();
-        TCoverPlan plan;
-        TPoint frame{0, 0};
-        TPictureScale scaleB = scale;
-        if (cover) {
-            plan = PlanCover(second.Width(), second.Height(), first.Width(), first.Height());
-            frame = {scale.Side(first.Width()), scale.Side(first.Height())};
-            // Decoded no smaller than it is shown, and as small as its format allows.
-            const TCoverPlan shown = PlanCover(second.Width(), second.Height(), frame.X, frame.Y);
-            scaleB = second.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
+    const TPictureFile file = ReadPictureFile(Path);
+    std::unique_ptr<TGraphic> graphic = file.Format->Factory();
+    if (dynamic_cast<TFileGraphic*>(graphic.get()) == nullptr)
+        throw EInvalidGraphicOperation(
+            Format("The %s format made a %s, not a picture read from a file", file.Format->Name, graphic->ClassName()));
+    std::unique_ptr<TFileGraphic> picture(static_cast<TFileGraphic*>(graphic.release()));
+    picture->LoadFromBytes(file.Bytes);
+    return picture;
+}
+
+TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal,
+                    bool Reloading, const std::atomic<bool>* Stop)
+{
+    TPairFiles files;
+    files.NameA = NameA;
+    files.NameB = NameB;
+    auto open = [](const std::string& Name) {
+        try {
+            return OpenPictureFile(Name);
+        } catch (const std::exception& e) {
+            throw EPairFile(Name, DescribePictureFault(e));
         }
-        const bool inTurn = TakeTurns(first, scale, second, scaleB);
-        const TPairFailure failed = DecodePair(Image1, Image2, BaseBitmap, RevealBitmap, scale, scaleB, frame, inTurn);
-        if (failed.File != nullptr) {
-            file = failed.File;
-            std::rethrow_exception(failed.Error);
-        }
-        if (cover)
-            SayCover(b, plan);
-    } catch (const EWin32Error& e) {
-        Application->Abandon(e.what(), 1);
-        return false;
-    } catch (const std::exception& e) {
-        Application->Abandon(*file + ": " + DescribePictureFault(e), 2);
-        return false;
+    };
+    files.A = open(NameA);
+    files.B = open(NameB);
+    const TFileGraphic& a = *files.A;
+    const TFileGraphic& b = *files.B;
+    files.Fit = FitScale(a.Width(), a.Height(), Room.X, Room.Y);
+    // B of another size covers A's frame as shown: reduced for the screen and scaled
+    // in one step.
+    const bool cover = a.Width() != b.Width() || a.Height() != b.Height();
+    TCoverPlan plan;
+    TPoint frame{0, 0};
+    TPictureScale scaleB = files.Fit;
+    if (cover) {
+        plan = PlanCover(b.Width(), b.Height(), a.Width(), a.Height());
+        frame = {files.Fit.Side(a.Width()), files.Fit.Side(a.Height())};
+        // Decoded no smaller than it is shown, and as small as its format allows.
+        const TCoverPlan shown = PlanCover(b.Width(), b.Height(), frame.X, frame.Y);
+        scaleB = b.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
     }
-    Image2.Picture.SetGraphic(nullptr);
-    return true;
+    const bool inTurn = TakeTurns(a, files.Fit, b, scaleB);
+    DecodePair(files, Base, Reveal, scaleB, frame, inTurn, Reloading, Stop);
+    if (cover && !Reloading)
+        SayCover(NameB, plan);
+    return files;
 }

@@ -1,23 +1,44 @@
-// The opening of the two picture files named on the command line.
+// The opening of a pair of picture files and their decode fitted to the screen.
 #pragma once
 
-#include "platform/core/ExtCtrls.h"
-#include "platform/core/Graphics.h"
 #include "pictures/FileGraphic.h"
+#include "platform/core/Graphics.h"
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
-// The pair's files, kept after the fitted decode for the full-resolution one.
-struct TFullPictureFiles {
+// A pair's files, opened (header read, bytes held) for the decodes.
+struct TPairFiles {
+    std::string NameA, NameB;
     std::unique_ptr<TFileGraphic> A, B;
     // The fitted decode's reduction of picture A.
     TPictureScale Fit;
 };
 
-// Reads and decodes the two pictures named on the command line into Base and Reveal,
-// reduced together when the pair is larger than the screen; picture B of another size
-// than A is scaled to cover A and cropped to it. A fault ends the program before its
-// window shows; false then. Full, when given, keeps the files (sharing their bytes)
-// for the full-resolution decode.
-bool OpenPictureFiles(TImage& Image1, TImage& Image2, TBitmap& Base, TBitmap& Reveal,
-                      TFullPictureFiles* Full = nullptr);
+// One file of a pair could not be opened or decoded: File names it, what() says why in
+// the words that follow its name.
+class EPairFile : public std::runtime_error {
+public:
+    EPairFile(std::string FileName, const std::string& Why)
+        : std::runtime_error(Why)
+        , File(std::move(FileName))
+    {
+    }
+    std::string File;
+};
+
+// Reads the file at Path and its header; nothing is decoded. Raises what
+// LoadPictureFile raises.
+std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path);
+
+// Opens NameA and NameB and decodes them into Base and Reveal, reduced together when
+// the pair is larger than Room (the window's client area at most); picture B of another
+// size than A is scaled to cover A and cropped to it, and one line on stderr says so.
+// Raises EPairFile naming the file that failed. Reloading (a file saved again): a
+// picture whose data is cut short or damaged is refused rather than shown as far as it
+// decodes (it may be half-written), and nothing is said of B's cover. Stop, when set
+// from another thread, ends the decodes early (TFileGraphic::DecodeInto).
+TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal,
+                    bool Reloading = false, const std::atomic<bool>* Stop = nullptr);

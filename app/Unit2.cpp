@@ -5,18 +5,65 @@
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
 #include "reveal/Reveal.h"
+#include "platform/window/Signals.h"
+#include "platform/window/VideoDriver.h"
+
+#include <cstring>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// Room kept for the window manager's frame, which is not known before the window is
+// mapped: wider and taller than the frames of the common window managers.
+constexpr int FrameAllowanceWidth = 16;
+constexpr int FrameAllowanceHeight = 64;
+
+// OpenPair for the two files named on the command line, fitted to the screen. A fault
+// ends the program before its window shows; false then.
+bool OpenPictureFiles(TBitmap& Base, TBitmap& Reveal, TPairFiles* Files, TPoint* Room)
+{
+    try {
+        const TEndAtOnceOnSignal loading;
+        const TRect room = ScreenWorkArea();
+        *Room = {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight};
+        *Files = OpenPair(CommandLine.PictureA, CommandLine.PictureB, *Room, Base, Reveal);
+    } catch (const EWin32Error& e) {
+        Application->Abandon(e.what(), 1);
+        return false;
+    } catch (const EPairFile& e) {
+        Application->Abandon(e.File + ": " + e.what(), 2);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TBitmap> CopyOf(TBitmap& Bitmap)
+{
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(&Bitmap);
+    return copy;
+}
+
+// Runs Proc on the loop's thread: how the background work hands its results over.
+void PostToLoop(std::function<void()> Proc)
+{
+    Application->Queue(std::move(Proc));
+}
+
+} // namespace
 
 void TForm1::FormCreate(TObject*)
 {
     BaseBitmap = new TBitmap();
     RevealBitmap = new TBitmap();
     ViewBitmap = new TBitmap();
-    std::unique_ptr<TFullPictureFiles> files;
+    TPairFiles files;
     if (CommandLine.HasPictures()) {
-        files = std::make_unique<TFullPictureFiles>();
-        if (!OpenPictureFiles(*Image1, *Image2, *BaseBitmap, *RevealBitmap, files.get()))
+        // The built-in pictures are not shown: their bytes are not kept.
+        Image1->Picture.SetGraphic(nullptr);
+        Image2->Picture.SetGraphic(nullptr);
+        if (!OpenPictureFiles(*BaseBitmap, *RevealBitmap, &files, &FRoom))
             return;
     } else {
         LoadPicture(*Image1, *BaseBitmap);
@@ -27,20 +74,61 @@ void TForm1::FormCreate(TObject*)
         throw EInvalidGraphic(Format("The pictures differ in size: picture A is %d x %d, picture B is %d x %d",
                                      BaseBitmap->Width(), BaseBitmap->Height(), RevealBitmap->Width(),
                                      RevealBitmap->Height()));
-    TakePictureSize(*BaseBitmap);
-    PrepareView(*ViewBitmap);
     BrushBitmap = new TBitmap();
     PrepareBrush(*BrushBitmap);
     PaintBrushRings(*BrushBitmap);
+    SetCursor(crNone);
+    if (files.A)
+        StartLookingCloser(std::move(files));
+    TakePairSize();
+    SetUpComplete = true;
+}
+
+void TForm1::TakePairSize()
+{
+    TakePictureSize(*BaseBitmap);
+    PrepareView(*ViewBitmap);
     // The whole picture shows: the client area, not the outer window, takes its size.
     SetClientWidth(PictureWidth);
     SetClientHeight(PictureHeight);
-    SetCursor(crNone);
-    if (files)
-        StartLookingCloser(std::move(files));
     InitialiseMask(*RevealBitmap);
     ActiveArea.SetAll(PictureWidth, PictureHeight);
-    SetUpComplete = true;
+}
+
+void TForm1::FileChanged()
+{
+    if (FReload) {
+        FReloadAgain = true;
+        return;
+    }
+    FReload =
+        std::make_unique<TPairReload>(FPair->NameA(), FPair->NameB(), FRoom, PostToLoop,
+                                      [this](std::unique_ptr<TReloadedPair> Pair) { PairReloaded(std::move(Pair)); });
+}
+
+void TForm1::PairReloaded(std::unique_ptr<TReloadedPair> Pair)
+{
+    FReload.reset();
+    if (Pair) {
+        const bool sameSize =
+            Pair->Base->Width() == BaseBitmap->Width() && Pair->Base->Height() == BaseBitmap->Height();
+        auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
+        next->TakeViewFrom(*FPair);
+        // The pair shown goes first, its full resolution with it.
+        FPair = std::move(next);
+        // Of one size, the next tick renders the new pixels through the view and the
+        // masks stay; else the window takes the new size, fitted.
+        if (!sameSize) {
+            BaseBitmap->Assign(Pair->Base.get());
+            RevealBitmap->Assign(Pair->Reveal.get());
+            TakePairSize();
+        }
+        UpdateTitle();
+    }
+    if (FReloadAgain) {
+        FReloadAgain = false;
+        FileChanged();
+    }
 }
 
 void TForm1::FormShow(TObject*) { }
@@ -49,8 +137,10 @@ void TForm1::FormClose(TObject*, TCloseAction&) { }
 
 void TForm1::FormDestroy(TObject*)
 {
-    // The decode thread first: it may be at work on the files still.
-    FFullResolution.reset();
+    // The background work first: stopped and joined.
+    FWatch.reset();
+    FReload.reset();
+    FPair.reset();
     delete BaseBitmap;
     BaseBitmap = nullptr;
     delete RevealBitmap;
@@ -65,8 +155,8 @@ void TForm1::FormKeyUp(TObject*, Word& Key, TShiftState)
 {
     if (Key == VK_F12)
         Form1->Close();
-    else if (FLookingCloser)
-        KeyUpWhileLooking(Key);
+    else if (FPair)
+        FPair->KeyUp(Key);
 }
 
 void TForm1::TimerTimer(TObject*)
@@ -74,7 +164,7 @@ void TForm1::TimerTimer(TObject*)
     if (!SetUpComplete)
         return;
     const TPoint pointer = Form1->ScreenToClient(Mouse->CursorPos());
-    if (FViewChanged)
+    if (FPair && FPair->ViewChanged())
         ShowView();
     // A tick that would change nothing is skipped, and the timer rests until the loop
     // wakes it for an event; Draw still runs, for a repaint that may be pending.
@@ -83,13 +173,68 @@ void TForm1::TimerTimer(TObject*)
     if (!nothing)
         RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);
     // Held, the flip shows the picture under the brush alone; the masks go on beneath.
-    Canvas().Draw(0, 0, FFlipping ? RevealBitmap : ViewBitmap);
+    Canvas().Draw(0, 0, FPair && FPair->Flipping() ? RevealBitmap : ViewBitmap);
     // The full resolution is decoded once the first tick is on the screen.
-    if (FFiles)
-        FFullResolution = std::make_unique<TFullResolution>(
-            std::move(*FFiles), CommandLine.PictureA, CommandLine.PictureB,
-            [this](std::shared_ptr<TFullPair> Pair) { FullResolutionReady(std::move(Pair)); });
-    FFiles.reset();
+    if (FPair && !FPair->FullResolutionStarted())
+        FPair->StartFullResolution(PostToLoop);
+}
+
+void TForm1::StartLookingCloser(TPairFiles Files)
+{
+    FPair = std::make_unique<TPairView>(std::move(Files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap));
+    FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()}, PostToLoop,
+                                          [this](std::size_t) { FileChanged(); });
+    OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
+    OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
+    OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+    OnMouseWheel = [this](TObject* s, TShiftState sh, int n, TPoint at) { FormMouseWheel(s, sh, n, at); };
+    UpdateTitle();
+}
+
+void TForm1::UpdateTitle()
+{
+    const std::string caption = FPair->Title() + " \u2014 " + Application->Title;
+    if (caption != FCaption)
+        SetCaption(caption);
+    FCaption = caption;
+}
+
+void TForm1::FormKeyDown(TObject*, Word& Key, TShiftState Shift)
+{
+    FPair->KeyDown(Key, Shift, ScreenToClient(Mouse->CursorPos()));
+    UpdateTitle();
+}
+
+void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y)
+{
+    FPair->MouseDown(Button, X, Y);
+}
+
+void TForm1::FormMouseUp(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    FPair->MouseUp(Button);
+}
+
+void TForm1::FormMouseMove(TObject*, TShiftState Shift, int X, int Y)
+{
+    FPair->MouseMove(Shift, X, Y);
+}
+
+void TForm1::FormMouseWheel(TObject*, TShiftState Shift, int Notches, TPoint MousePos)
+{
+    FPair->MouseWheel(Shift, Notches, MousePos);
+}
+
+void TForm1::ShowView()
+{
+    FPair->Render(*BaseBitmap, *RevealBitmap);
+    // Where no mask is up the view is the base picture; the tick blends the rest, and
+    // is made to run although the pointer has not moved.
+    for (int y = 0; y < ViewBitmap->Height(); ++y)
+        std::memcpy(ViewBitmap->ScanLine(y), BaseBitmap->ScanLine(y), size_t(ViewBitmap->Width()) * 4);
+    ViewBitmap->Modified(0, ViewBitmap->Height());
+    ActiveArea.Settled = false;
 }
 
 TMethod TForm1::MethodAddress(const std::string& Method)

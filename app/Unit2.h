@@ -1,18 +1,16 @@
 // The main window.
 #pragma once
 
-#include "FullResolution.h"
+#include "FileWatch.h"
+#include "PairReload.h"
+#include "PairView.h"
 #include "pictures/Scaling.h"
 #include "platform/core/ExtCtrls.h"
 #include "platform/window/Application.h"
 #include "reveal/Reveal.h"
 #include "view/View.h"
 
-#include <bitset>
 #include <memory>
-
-// What an input does to the view, with picture files (ViewControls.cpp).
-enum TViewAction { vaZoomIn, vaZoomOut, vaOneToOne, vaFit, vaPan, vaFlip, vaSwap };
 
 class TForm1 : public TForm {
 public:
@@ -33,7 +31,7 @@ public:
     void FormDestroy(TObject* Sender);
     void FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift);
     void TimerTimer(TObject* Sender);
-    // Looking closer, with picture files only (ViewControls.cpp).
+    // Looking closer, with picture files only: handed to the pair (PairView.h).
     void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void FormMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -54,32 +52,24 @@ private:
     bool SetUpComplete = false;
 
     // Takes the view in hand with picture files: the handlers, the view, the title.
-    void StartLookingCloser(std::unique_ptr<TFullPictureFiles> Files);
-    void DoViewAction(TViewAction Action, TPoint About, TPoint Direction, TShiftState Shift);
-    void KeyUpWhileLooking(Word Key);
-    // The pointer's client position when it is over the window, else the centre.
-    TPoint PointerOrCentre() const;
-    void UpdateTitle();
-    // Renders both pictures through the view for the tick, after a change to it.
+    void StartLookingCloser(TPairFiles Files);
+    // Renders both pictures through the pair's view for the tick, after a change to it.
     void ShowView();
-    void FullResolutionReady(std::shared_ptr<TFullPair> Pair);
-    TViewSource Source(bool PictureB) const;
+    void UpdateTitle();
 
-    bool FLookingCloser = false;
-    TView FView;
-    // Both pictures as decoded for the window, A's frame; full resolution once ready.
-    std::unique_ptr<TBitmap> FFittedA, FFittedB;
-    std::shared_ptr<TFullPair> FFull;
-    TCoverMap FCoverB;
-    std::unique_ptr<TFullPictureFiles> FFiles; // until the first tick has come
-    std::unique_ptr<TFullResolution> FFullResolution;
-    bool FViewChanged = false;
-    bool FSwapped = false;
-    bool FFlipping = false;
-    bool FDragging = false;
-    TPoint FDragFrom{0, 0};
-    // Keys down now: a toggle held on auto-repeat acts once.
-    std::bitset<256> FKeysHeld;
+    // Sizes the window and the tick's bitmaps to the pair in Base and Reveal.
+    void TakePairSize();
+    // A file of the pair was saved: read the pair again, once the reload at work ends.
+    void FileChanged();
+    void PairReloaded(std::unique_ptr<TReloadedPair> Pair);
+
+    std::unique_ptr<TPairView> FPair;
+    std::string FCaption;
+    // The room the pair is fitted to, kept for its reloads.
+    TPoint FRoom{0, 0};
+    std::unique_ptr<TFileWatch> FWatch;
+    std::unique_ptr<TPairReload> FReload;
+    bool FReloadAgain = false;
 };
 
 extern TForm1* Form1;

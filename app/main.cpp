@@ -1,13 +1,11 @@
 // reveal: one window shows picture A; a soft brush that follows the pointer lets
 // picture B show through, and the revealed area fades back to A.
 #include "CommandLine.h"
-#include "FullResolution.h"
 #include "Unit2.h"
 
 #include "pictures/FormatList.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 void RegisterEmbeddedResources();
 void RegisterMainIcon();
@@ -30,11 +28,5 @@ int main(int argc, char* argv[])
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->Run();
-    const int code = Application->Finish();
-    // A decode left at work must not meet the static objects' destructors.
-    if (FullResolutionAbandoned()) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    return code;
+    return Application->Finish();
 }

@@ -35,6 +35,11 @@ TPictureScale TBitmapSink::RestFor(int Width, int Height) const
 
 bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
 {
+    // Told to stop before the bitmap is made: its memory is not even touched.
+    if (Stop != nullptr && Stop->load(std::memory_order_relaxed)) {
+        Failure = DecodeStopped;
+        return false;
+    }
     try {
         CheckPictureSize(Width, Height);
         FFormat = Format;
@@ -83,10 +88,14 @@ std::uint8_t* TBitmapSink::Refuse(std::string Why)
     return FSpare.data();
 }
 
+const char* const DecodeStopped = "the decode was stopped";
+
 std::uint8_t* TBitmapSink::RowAddress(int Y)
 {
     if (!Failure.empty())
         return FSpare.data();
+    if (Stop != nullptr && Stop->load(std::memory_order_relaxed))
+        return Refuse(DecodeStopped);
     if (!FReducer) {
         if (Y < 0 || Y >= Bitmap->Height())
             return Refuse(Format("Row %d was asked for, outside the %d rows", Y, Bitmap->Height()));
@@ -141,7 +150,9 @@ void TBitmapSink::Finish(TPictureScale DecoderRest)
 
 std::uint8_t* BitmapSinkRow(void* Context, int Y)
 {
-    return static_cast<TBitmapSink*>(Context)->RowAddress(Y);
+    auto* sink = static_cast<TBitmapSink*>(Context);
+    std::uint8_t* row = sink->RowAddress(Y);
+    return sink->Stop != nullptr && sink->Stop->load(std::memory_order_relaxed) ? nullptr : row;
 }
 
 bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size)

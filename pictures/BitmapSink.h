@@ -14,6 +14,7 @@
 #include "Scaling.h"
 #include "platform/core/Graphics.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,10 @@ struct TBitmapSink {
     // The warning line for damage the decoder went past (the picture is shown as it
     // decoded); empty when none.
     std::string Damage;
+    // Set from another thread to end the decode early: Start and the next row asked
+    // for are refused (DecodeStopped), and a decoder that asks through BitmapSinkRow
+    // stops there.
+    const std::atomic<bool>* Stop = nullptr;
 
     // Checks the size against the limits and sizes the bitmap (or the row and the
     // reduced bitmap) in Format; false, with Failure set, when the size is refused or
@@ -97,7 +102,11 @@ private:
 // cannot be had. For decoders' callbacks: it does not throw.
 bool CopyProfile(TBitmapSink* Sink, const std::uint8_t* Data, std::size_t Size);
 
-// The address of output row Y, for a sink passed as Context (RowAddress).
+// Why a decode told to stop (TBitmapSink::Stop) ended.
+extern const char* const DecodeStopped;
+
+// The address of output row Y, for a sink passed as Context (RowAddress); null once
+// the decode has been told to stop, so that the decoder leaves its library at once.
 std::uint8_t* BitmapSinkRow(void* Context, int Y);
 
 // Lays pf32bit pixels whose byte 3 is alpha over PictureBackground: each colour is

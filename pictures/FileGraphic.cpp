@@ -41,9 +41,11 @@ void TFileGraphic::Assign(TPersistent* Source)
     TGraphic::Assign(Source);
 }
 
-void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning) const
+void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning,
+                              const std::atomic<bool>* Stop) const
 {
     TBitmapSink sink;
+    sink.Stop = Stop;
     sink.Bitmap = &Target;
     sink.StoredWidth = FInfo.Width;
     sink.StoredHeight = FInfo.Height;

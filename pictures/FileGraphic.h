@@ -75,8 +75,12 @@ public:
     // over PictureBackground. The graphic itself is left as it was, so two pictures
     // can decode on two threads. Warning, when given, is set to what the person should
     // know about the picture shown (a colour profile that could not be used), else
-    // cleared; the caller names the file.
-    void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr) const;
+    // cleared; the caller names the file. Stop, when given and set from another thread,
+    // ends the decode early with EInvalidGraphic(DecodeStopped): within a row for the
+    // formats whose library hands rows over one by one (JPEG, PNG), else once the
+    // library is done.
+    void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr,
+                    const std::atomic<bool>* Stop = nullptr) const;
 
 protected:
     // The header of Data; raises EPictureData (or EJPEG) when it cannot be read.

@@ -111,6 +111,26 @@ void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
         Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches, TPoint{ev.mouseX, ev.mouseY});
 }
 
+// The files of the drop under way: SDL gives them one event each, between a begin and
+// a complete, and the form hears of them all at once.
+std::vector<std::string> DroppedFiles;
+
+void TranslateDrop(const SDL_DropEvent& ev, TForm& Form)
+{
+    if (ev.type == SDL_DROPBEGIN) {
+        DroppedFiles.clear();
+    } else if (ev.type == SDL_DROPFILE) {
+        // The name is the program's to free.
+        if (ev.file != nullptr)
+            DroppedFiles.emplace_back(ev.file);
+        SDL_free(ev.file);
+    } else if (ev.type == SDL_DROPCOMPLETE) {
+        std::vector<std::string> files;
+        files.swap(DroppedFiles);
+        Form.DropFiles(files);
+    }
+}
+
 } // namespace
 
 void TranslateEvent(const SDL_Event& Event, TForm& Form)
@@ -129,6 +149,9 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(ev.button, Form); break;
     case SDL_MOUSEWHEEL: TranslateWheel(ev.wheel, Form); break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE: TranslateDrop(ev.drop, Form); break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             Form.Close();

@@ -274,6 +274,12 @@ void TForm::MouseWheel(TShiftState Shift, int Notches, TPoint MousePos)
         OnMouseWheel(this, Shift, Notches, MousePos);
 }
 
+void TForm::DropFiles(const std::vector<std::string>& Files)
+{
+    if (OnDropFiles && !Files.empty())
+        OnDropFiles(this, Files);
+}
+
 void TForm::PointerTracked(bool Current)
 {
     if (FWindow)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Pointer images over a window's client area.
 using TCursor = int;
@@ -41,6 +42,9 @@ public:
 
     void SetClientWidth(int Value);
     void SetClientHeight(int Value);
+    // Set in code by the program: files dropped on the window (XDND), all of one drop.
+    std::function<void(TObject* Sender, const std::vector<std::string>& Files)> OnDropFiles;
+
     // Outer size, frame included, as far as the window manager has told it.
     int Width() const;
     int Height() const;
@@ -70,6 +74,8 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void MouseMove(TShiftState Shift, int X, int Y);
     void MouseWheel(TShiftState Shift, int Notches, TPoint MousePos);
+    // Files dropped on the window, in the order the drop gave them.
+    void DropFiles(const std::vector<std::string>& Files);
     // The window must be drawn again: its background now, the next draw whole.
     void Paint();
     // SDL's pointer position over the window is current (True: a motion or an entry)

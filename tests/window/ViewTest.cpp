@@ -6,6 +6,8 @@
 #include "tests/ProcStatus.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -56,6 +58,19 @@ bool FindCrop(const Screenshot& Shot, const Picture& A, const Picture& B, int Zo
                 *Sx = sx, *Sy = sy;
                 return true;
             }
+    return false;
+}
+
+// Whether a thread of Pid has the name Name (/proc/PID/task/*/comm).
+bool HasThread(pid_t Pid, const std::string& Name)
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/task", error)) {
+        std::ifstream in(task.path() / "comm");
+        std::string line;
+        if (std::getline(in, line) && line == Name)
+            return true;
+    }
     return false;
 }
 
@@ -270,14 +285,20 @@ TEST_F(LookCloser, SSwapsTheRolesAndTheTitleSaysSo)
     EXPECT_TRUE(ShowsFit());
 }
 
-// Closing while the full resolution decodes ends at once, cleanly.
+// Closing while the full resolution decodes ends within a second, cleanly: the decode
+// is held (REVEAL_FULL_RESOLUTION_HOLD) until it is told to stop, so that F12 surely
+// lands while it is at work, and the program must stop it and join it to end.
 TEST_F(LookCloser, ClosingWhileTheFullResolutionDecodesEndsPromptly)
 {
-    MovePointer(0, 0);
-    program = std::make_unique<Program>(REVEAL_EXE, std::vector<std::string>{BigA, BigB});
-    w = program->FindWindow(Patience);
-    ASSERT_NE(w, 0u) << program->Stderr();
-    // TearDown closes it with F12 and asks for exit code 0.
+    Run([] { setenv("REVEAL_FULL_RESOLUTION_HOLD", "1", 1); });
+    ASSERT_TRUE(Eventually(Patience, [&] { return HasThread(program->Pid(), "full resolution"); }))
+        << "the full-resolution decode never started";
+    Keys("F12");
+    int code = -1;
+    ASSERT_TRUE(program->WaitExit(1000, &code)) << "still running a second after F12";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(program->Stderr(), "");
+    program.reset();
 }
 
 struct MemoryCase {

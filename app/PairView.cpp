@@ -1,0 +1,202 @@
+// Looking closer at a pair of files: zoom, pan, the held flip and the swap. Every key is
+// turned into a view action by the table below, the wheel and the drag into the same
+// actions; the view changes at once, and the window's next tick renders both pictures
+// through it.
+#include "PairView.h"
+
+// The key codes only.
+#include "platform/window/Forms.h"
+
+namespace {
+
+struct TKeyAction {
+    Word Key;
+    TViewAction Action;
+    // For the pans: the way the view moves over the picture.
+    TPoint Direction;
+};
+
+const TKeyAction KeyActions[] = {
+    {VK_OEM_PLUS, vaZoomIn, {0, 0}},
+    {VK_ADD, vaZoomIn, {0, 0}},
+    {VK_OEM_MINUS, vaZoomOut, {0, 0}},
+    {VK_SUBTRACT, vaZoomOut, {0, 0}},
+    {'1', vaOneToOne, {0, 0}},
+    {VK_NUMPAD0 + 1, vaOneToOne, {0, 0}},
+    {'0', vaFit, {0, 0}},
+    {VK_NUMPAD0, vaFit, {0, 0}},
+    {VK_LEFT, vaPan, {-1, 0}},
+    {VK_RIGHT, vaPan, {1, 0}},
+    {VK_UP, vaPan, {0, -1}},
+    {VK_DOWN, vaPan, {0, 1}},
+    {VK_SPACE, vaFlip, {0, 0}},
+    {'S', vaSwap, {0, 0}},
+};
+
+// The file's name without its folder.
+std::string BaseName(const std::string& Path)
+{
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+} // namespace
+
+TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::unique_ptr<TBitmap> FittedB)
+    : FNameA(std::move(Files.NameA))
+    , FNameB(std::move(Files.NameB))
+    , FFileA(std::move(Files.A))
+    , FFileB(std::move(Files.B))
+    , FFittedA(std::move(FittedA))
+    , FFittedB(std::move(FittedB))
+{
+    const TFileGraphic& a = *FFileA;
+    const TFileGraphic& b = *FFileB;
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        FCoverB = TCoverMap::FromPlan(PlanCover(b.Width(), b.Height(), a.Width(), a.Height()));
+    FView = TView(FFittedA->Width(), FFittedA->Height(), a.Width(), a.Height(),
+                  double(Files.Fit.Numerator) / double(Files.Fit.Denominator));
+}
+
+void TPairView::TakeViewFrom(const TPairView& Old)
+{
+    const TView& old = Old.FView;
+    if (old.WindowWidth() == FView.WindowWidth() && old.WindowHeight() == FView.WindowHeight() &&
+        old.PictureWidth() == FView.PictureWidth() && old.PictureHeight() == FView.PictureHeight())
+        FView = old;
+    FSwapped = Old.FSwapped;
+    FViewChanged = true;
+}
+
+void TPairView::StartFullResolution(TFullResolution::TPost Post)
+{
+    if (FFullAsked)
+        return;
+    FFullAsked = true;
+    FFullResolution = std::make_unique<TFullResolution>(
+        *FFileA, *FFileB, FNameA, FNameB, std::move(Post),
+        [this](std::unique_ptr<TFullPair> Pair) { FullResolutionEnded(std::move(Pair)); });
+}
+
+void TPairView::FullResolutionEnded(std::unique_ptr<TFullPair> Pair)
+{
+    // The decode has ended: its thread is joined at once, and the files' bytes go.
+    FFullResolution.reset();
+    FFileA.reset();
+    FFileB.reset();
+    if (!Pair)
+        return;
+    FFull = std::move(Pair);
+    // Sharper pixels where the view is zoomed; at fit the fitted ones stay.
+    FViewChanged = FViewChanged || !FView.AtFit();
+}
+
+std::string TPairView::Title() const
+{
+    const std::string& base = FSwapped ? FNameB : FNameA;
+    const std::string& under = FSwapped ? FNameA : FNameB;
+    return BaseName(base) + " \u27F7 " + BaseName(under);
+}
+
+void TPairView::KeyDown(Word Key, TShiftState Shift, TPoint Pointer)
+{
+    const bool repeated = Key < FKeysHeld.size() && FKeysHeld[Key];
+    if (Key < FKeysHeld.size())
+        FKeysHeld[Key] = true;
+    for (const TKeyAction& entry : KeyActions) {
+        if (entry.Key != Key)
+            continue;
+        // A toggle held down acts once; zooms and pans go on with the auto-repeat.
+        if (repeated && (entry.Action == vaFlip || entry.Action == vaSwap))
+            return;
+        const bool pointed = entry.Action == vaZoomIn || entry.Action == vaZoomOut || entry.Action == vaOneToOne;
+        const bool over =
+            Pointer.X >= 0 && Pointer.Y >= 0 && Pointer.X < FView.WindowWidth() && Pointer.Y < FView.WindowHeight();
+        const TPoint about = over ? Pointer : TPoint{FView.WindowWidth() / 2, FView.WindowHeight() / 2};
+        DoAction(entry.Action, pointed ? about : TPoint{0, 0}, entry.Direction, Shift);
+        return;
+    }
+}
+
+void TPairView::KeyUp(Word Key)
+{
+    if (Key < FKeysHeld.size())
+        FKeysHeld[Key] = false;
+    if (Key == VK_SPACE)
+        FFlipping = false;
+}
+
+void TPairView::DoAction(TViewAction Action, TPoint About, TPoint Direction, TShiftState Shift)
+{
+    const TView before = FView;
+    switch (Action) {
+    case vaZoomIn: FView.ZoomStep(1, About); break;
+    case vaZoomOut: FView.ZoomStep(-1, About); break;
+    case vaOneToOne: FView.ZoomOneToOne(About); break;
+    case vaFit: FView.Fit(); break;
+    case vaPan:
+        // The view moves over the picture: the picture the other way.
+        if (Shift & ssShift)
+            FView.PanPicture(-Direction.X, -Direction.Y);
+        else
+            FView.PanWindow(-Direction.X * (FView.WindowWidth() / 8), -Direction.Y * (FView.WindowHeight() / 8));
+        break;
+    case vaFlip: FFlipping = true; break;
+    case vaSwap:
+        FSwapped = !FSwapped;
+        FViewChanged = true;
+        break;
+    }
+    FViewChanged = FViewChanged || FView != before;
+}
+
+void TPairView::MouseDown(TMouseButton Button, int X, int Y)
+{
+    if (Button != mbLeft)
+        return;
+    FDragging = true;
+    FDragFrom = {X, Y};
+}
+
+void TPairView::MouseUp(TMouseButton Button)
+{
+    if (Button == mbLeft)
+        FDragging = false;
+}
+
+void TPairView::MouseMove(TShiftState Shift, int X, int Y)
+{
+    // A release that never came (the window lost the pointer) ends the drag too.
+    if (!FDragging || !(Shift & ssLeft)) {
+        FDragging = false;
+        return;
+    }
+    const TView before = FView;
+    FView.PanWindow(X - FDragFrom.X, Y - FDragFrom.Y);
+    FDragFrom = {X, Y};
+    FViewChanged = FViewChanged || FView != before;
+}
+
+void TPairView::MouseWheel(TShiftState Shift, int Notches, TPoint At)
+{
+    for (int i = 0; i < (Notches < 0 ? -Notches : Notches); ++i)
+        DoAction(Notches > 0 ? vaZoomIn : vaZoomOut, At, {0, 0}, Shift);
+}
+
+TViewSource TPairView::Source(bool PictureB) const
+{
+    TViewSource source;
+    source.Fitted = PictureB ? FFittedB.get() : FFittedA.get();
+    if (FFull)
+        source.Levels = PictureB ? &FFull->B : &FFull->A;
+    if (PictureB)
+        source.Cover = FCoverB;
+    return source;
+}
+
+void TPairView::Render(TBitmap& Base, TBitmap& Reveal)
+{
+    FViewChanged = false;
+    RenderView(FView, Source(FSwapped), Base);
+    RenderView(FView, Source(!FSwapped), Reveal, true);
+}

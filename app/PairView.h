@@ -1,0 +1,82 @@
+// One pair of picture files as the window shows it: the files, their fitted pixels,
+// the view both are seen through, the swap, and the full resolution decoded in the
+// background. The window holds one and hands it its input; replacing the pair is
+// destroying this object, which stops and joins its decode.
+#pragma once
+
+#include "FullResolution.h"
+#include "PictureFiles.h"
+#include "view/View.h"
+
+#include <bitset>
+#include <memory>
+#include <string>
+
+// What an input does to the view.
+enum TViewAction { vaZoomIn, vaZoomOut, vaOneToOne, vaFit, vaPan, vaFlip, vaSwap };
+
+class TPairView {
+public:
+    // Takes the pair's files and their fitted decodes, both the window's size (B
+    // already covering A's frame).
+    TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::unique_ptr<TBitmap> FittedB);
+    TPairView(const TPairView&) = delete;
+    TPairView& operator=(const TPairView&) = delete;
+
+    // Carries the swap over from the pair this one replaces, and the view (scale and
+    // centre) when both pairs and windows are of one size; the next render shows it.
+    void TakeViewFrom(const TPairView& Old);
+
+    // Starts decoding the pair at full resolution; its end is handed over through Post
+    // (TFullResolution). Once only; the files' bytes are let go of when it ends.
+    void StartFullResolution(TFullResolution::TPost Post);
+    bool FullResolutionStarted() const { return FFullAsked; }
+    // The full-resolution levels, once decoded.
+    const TFullPair* Full() const { return FFull.get(); }
+
+    // Input, in the window's client coordinates. Pointer is where the pointer is, for
+    // the zooms asked for by key (the centre when it is not over the window).
+    void KeyDown(Word Key, TShiftState Shift, TPoint Pointer);
+    void KeyUp(Word Key);
+    void MouseDown(TMouseButton Button, int X, int Y);
+    void MouseUp(TMouseButton Button);
+    void MouseMove(TShiftState Shift, int X, int Y);
+    void MouseWheel(TShiftState Shift, int Notches, TPoint At);
+    void DoAction(TViewAction Action, TPoint About, TPoint Direction, TShiftState Shift);
+
+    // Whether the held flip shows the picture under the brush alone.
+    bool Flipping() const { return FFlipping; }
+    bool Swapped() const { return FSwapped; }
+    const TView& View() const { return FView; }
+    const std::string& NameA() const { return FNameA; }
+    const std::string& NameB() const { return FNameB; }
+    // The base picture's file name, a long arrow, the one under the brush.
+    std::string Title() const;
+
+    // Whether the view changed since it was last rendered.
+    bool ViewChanged() const { return FViewChanged; }
+    // Renders both pictures through the view: the base into Base, the other into Reveal.
+    void Render(TBitmap& Base, TBitmap& Reveal);
+
+private:
+    void FullResolutionEnded(std::unique_ptr<TFullPair> Pair);
+    TViewSource Source(bool PictureB) const;
+
+    std::string FNameA, FNameB;
+    // Held until the full resolution has been decoded from them.
+    std::unique_ptr<TFileGraphic> FFileA, FFileB;
+    std::unique_ptr<TBitmap> FFittedA, FFittedB;
+    TCoverMap FCoverB;
+    TView FView;
+    std::unique_ptr<TFullPair> FFull;
+    // Declared after the files it reads, so that it is stopped and joined before they go.
+    std::unique_ptr<TFullResolution> FFullResolution;
+    bool FFullAsked = false;
+    bool FViewChanged = false;
+    bool FSwapped = false;
+    bool FFlipping = false;
+    bool FDragging = false;
+    TPoint FDragFrom{0, 0};
+    // Keys down now: a toggle held on auto-repeat acts once.
+    std::bitset<256> FKeysHeld;
+};

@@ -1,0 +1,151 @@
+// The pair's background work, side by side with what it is held against: the full
+// resolution of a 4000 x 3000 JPEG pair against the bare decode of both files at full
+// size on two threads, a reload against the fitted decode it repeats, and how long a
+// decode at work takes to stop and be joined (the pair replaced, the window closed).
+#include "app/FullResolution.h"
+#include "app/PairReload.h"
+#include "app/PictureFiles.h"
+#include "pictures/FormatList.h"
+#include "tests/TestFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The loop's queue, run by the benchmark's thread.
+class TQueue {
+public:
+    TFullResolution::TPost Post()
+    {
+        return [this](std::function<void()> Proc) {
+            std::lock_guard<std::mutex> hold(FLock);
+            FQueue.push_back(std::move(Proc));
+            FPosted.notify_all();
+        };
+    }
+    void RunOne()
+    {
+        std::unique_lock<std::mutex> wait(FLock);
+        FPosted.wait(wait, [this] { return !FQueue.empty(); });
+        auto proc = std::move(FQueue.front());
+        FQueue.pop_front();
+        wait.unlock();
+        proc();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FPosted;
+    std::deque<std::function<void()>> FQueue;
+};
+
+// Two 4000 x 3000 photo-like JPEG files, made once.
+const std::string& PairFile(bool B)
+{
+    static const std::string dir = "/tmp/pair-bench-" + std::to_string(getpid()) + "/";
+    static const bool made = [] {
+        RegisterPictureClasses();
+        mkdir(dir.c_str(), 0700);
+        for (int p = 0; p < 2; ++p) {
+            std::vector<std::uint8_t> pixels(size_t(4000) * 3000 * 3);
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = std::uint8_t((i * 7 + (i / 12000) * 3 + size_t(p) * 50) ^ (i >> 9));
+            WriteBytes(dir + (p == 0 ? "a.jpg" : "b.jpg"), EncodeJpegPixels(4000, 3000, 3, pixels, 90));
+        }
+        return true;
+    }();
+    static const std::string a = dir + "a.jpg", b = dir + "b.jpg";
+    (void)made;
+    return B ? b : a;
+}
+
+void BareFullDecode(benchmark::State& State)
+{
+    const auto a = OpenPictureFile(PairFile(false)), b = OpenPictureFile(PairFile(true));
+    for (auto _ : State) {
+        TBitmap fullA, fullB;
+        std::thread second([&] { b->DecodeInto(fullB, {}); });
+        a->DecodeInto(fullA, {});
+        second.join();
+    }
+}
+BENCHMARK(BareFullDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void FullResolutionReady(benchmark::State& State)
+{
+    const auto a = OpenPictureFile(PairFile(false)), b = OpenPictureFile(PairFile(true));
+    TQueue queue;
+    for (auto _ : State) {
+        std::unique_ptr<TFullPair> pair;
+        TFullResolution full(*a, *b, "a.jpg", "b.jpg", queue.Post(),
+                             [&](std::unique_ptr<TFullPair> Pair) { pair = std::move(Pair); });
+        queue.RunOne();
+        if (!pair)
+            State.SkipWithError("no full resolution");
+    }
+}
+BENCHMARK(FullResolutionReady)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the order to stop to the decode joined, a quarter of the way into it.
+void StopAndJoin(benchmark::State& State)
+{
+    const auto a = OpenPictureFile(PairFile(false)), b = OpenPictureFile(PairFile(true));
+    TQueue queue;
+    for (auto _ : State) {
+        auto full = std::make_unique<TFullResolution>(*a, *b, "a.jpg", "b.jpg", queue.Post(),
+                                                      [](std::unique_ptr<TFullPair>) {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(State.range(0)));
+        const auto start = std::chrono::steady_clock::now();
+        full.reset();
+        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(StopAndJoin)->Arg(0)->Arg(50)->Arg(300)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// What a stop cannot cut short: one full-size bitmap made (its memory zeroed) and freed.
+void FullSizeBitmap(benchmark::State& State)
+{
+    for (auto _ : State) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(4000, 3000);
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+    }
+}
+BENCHMARK(FullSizeBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fitted decode of the pair as start-up makes it, and a reload of the same pair.
+void FittedDecode(benchmark::State& State)
+{
+    for (auto _ : State) {
+        TBitmap base, reveal;
+        benchmark::DoNotOptimize(OpenPair(PairFile(false), PairFile(true), {1904, 1016}, base, reveal));
+    }
+}
+BENCHMARK(FittedDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Reload(benchmark::State& State)
+{
+    TQueue queue;
+    for (auto _ : State) {
+        std::unique_ptr<TReloadedPair> pair;
+        TPairReload reload(PairFile(false), PairFile(true), {1904, 1016}, queue.Post(),
+                           [&](std::unique_ptr<TReloadedPair> Pair) { pair = std::move(Pair); });
+        queue.RunOne();
+        if (!pair)
+            State.SkipWithError("not reloaded");
+    }
+}
+BENCHMARK(Reload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

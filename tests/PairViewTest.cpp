@@ -1,0 +1,305 @@
+// The pair the window shows, without a window: opened, decoded at full resolution in
+// the background, told to stop, replaced.
+#include "app/FileWatch.h"
+#include "app/PairView.h"
+#include "app/PictureFiles.h"
+#include "platform/window/Forms.h"
+#include "pictures/FormatList.h"
+#include "tests/TestFiles.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The loop's queue as a test holds it: what the decode posts waits here until the test
+// runs it on its own thread.
+class TTestLoop {
+public:
+    TFullResolution::TPost Post()
+    {
+        return [this](std::function<void()> Proc) {
+            std::lock_guard<std::mutex> hold(FLock);
+            FQueue.push_back(std::move(Proc));
+            FPosted.notify_all();
+        };
+    }
+    // Waits for something posted (a minute at most) and runs it; false if nothing came.
+    bool RunOne()
+    {
+        std::function<void()> proc;
+        {
+            std::unique_lock<std::mutex> wait(FLock);
+            if (!FPosted.wait_for(wait, std::chrono::minutes(1), [this] { return !FQueue.empty(); }))
+                return false;
+            proc = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        proc();
+        return true;
+    }
+    // Runs what is queued now, without waiting.
+    void RunQueued()
+    {
+        std::unique_lock<std::mutex> hold(FLock);
+        while (!FQueue.empty()) {
+            auto proc = std::move(FQueue.front());
+            FQueue.pop_front();
+            hold.unlock();
+            proc();
+            hold.lock();
+        }
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FPosted;
+    std::deque<std::function<void()>> FQueue;
+};
+
+// A picture of StoredRows rows whose background decode (the one that can be told to
+// stop) can be watched: it hands its rows over a millisecond each, counts them in Rows,
+// and stops when the sink refuses one (as libjpeg does). FailsWhole fails it there,
+// while its fitted decode works.
+class TWatchedGraphic : public TFileGraphic {
+public:
+    static constexpr int Side = 64;
+    int StoredRows = Side;
+    const char* ClassName() const override { return "TWatchedGraphic"; }
+    bool FailsWhole = false;
+    std::shared_ptr<std::atomic<int>> Rows = std::make_shared<std::atomic<int>>(0);
+
+protected:
+    TPictureInfo ReadInfo(const TBytes&) const override
+    {
+        TPictureInfo info;
+        info.Width = Side;
+        info.Height = StoredRows;
+        return info;
+    }
+    TPictureScale Decode(TBitmapSink& Sink, TPictureScale Scale) const override
+    {
+        if (FailsWhole && Sink.Stop != nullptr)
+            throw EPictureData("TEST error: damaged past the fitted rows");
+        if (!Sink.Start(Side, StoredRows, pf32bit))
+            Sink.Fail("TEST");
+        for (int y = 0; y < StoredRows; ++y) {
+            std::uint8_t* row = Sink.RowAddress(y);
+            if (!Sink.Failure.empty())
+                Sink.Fail("TEST");
+            std::memset(row, 100, size_t(Side) * 4);
+            if (Sink.Stop != nullptr) {
+                ++*Rows;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return Scale;
+    }
+};
+
+std::unique_ptr<TWatchedGraphic> Watched(int Rows = TWatchedGraphic::Side, bool FailsWhole = false)
+{
+    auto graphic = std::make_unique<TWatchedGraphic>();
+    graphic->StoredRows = Rows;
+    graphic->FailsWhole = FailsWhole;
+    graphic->LoadFromBytes(Shared(std::vector<std::uint8_t>(16, 0)));
+    return graphic;
+}
+
+// A pair of watched pictures as the window would hold it, fitted at full size.
+std::unique_ptr<TPairView> WatchedPair(std::unique_ptr<TWatchedGraphic> A, std::unique_ptr<TWatchedGraphic> B)
+{
+    TPairFiles files;
+    files.NameA = "a.test";
+    files.NameB = "b.test";
+    auto fittedA = std::make_unique<TBitmap>(), fittedB = std::make_unique<TBitmap>();
+    A->DecodeInto(*fittedA, {});
+    B->DecodeInto(*fittedB, {});
+    fittedA->SetPixelFormat(pf32bit);
+    fittedB->SetPixelFormat(pf32bit);
+    files.A = std::move(A);
+    files.B = std::move(B);
+    return std::make_unique<TPairView>(std::move(files), std::move(fittedA), std::move(fittedB));
+}
+
+struct EndCase {
+    const char* name;
+    bool failsA, failsB;
+    // The one line on stderr; empty for none.
+    const char* said;
+};
+std::ostream& operator<<(std::ostream& os, const EndCase& c)
+{
+    return os << c.name;
+}
+struct FullResolutionEnds : ::testing::TestWithParam<EndCase> { };
+
+} // namespace
+
+// The decode ends in the levels of both pictures, or, when a picture fails whole,
+// in one line that names that picture (not A for any failure) and no levels.
+TEST_P(FullResolutionEnds, WithTheLevelsOrALineNamingTheFile)
+{
+    const EndCase& c = GetParam();
+    auto pair = WatchedPair(Watched(TWatchedGraphic::Side, c.failsA), Watched(TWatchedGraphic::Side, c.failsB));
+    TTestLoop loop;
+    testing::internal::CaptureStderr();
+    pair->StartFullResolution(loop.Post());
+    ASSERT_TRUE(loop.RunOne());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    const bool ready = *c.said == '\0';
+    ASSERT_EQ(pair->Full() != nullptr, ready);
+    if (ready) {
+        EXPECT_EQ(pair->Full()->A.Width(), TWatchedGraphic::Side);
+        EXPECT_EQ(pair->Full()->B.Height(), TWatchedGraphic::Side);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pair, FullResolutionEnds,
+    ::testing::Values(
+        EndCase{"Ready", false, false, ""},
+        EndCase{"AFails", true, false,
+                "reveal: a.test: cannot be decoded (TEST error: damaged past the fitted rows); zoom shows the fitted "
+                "picture\n"},
+        EndCase{"BFails", false, true,
+                "reveal: b.test: cannot be decoded (TEST error: damaged past the fitted rows); zoom shows the fitted "
+                "picture\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Replacing a pair while its full resolution decodes stops the decode within a few rows
+// and joins it: nothing is said, nothing is handed over, and the next pair decodes.
+TEST(Pair, ReplacedWhileItsFullResolutionDecodesStopsAndJoinsIt)
+{
+    constexpr int Rows = 10000; // ten seconds of rows, were it not stopped
+    auto a = Watched(Rows), b = Watched(Rows);
+    const std::shared_ptr<std::atomic<int>> rowsA = a->Rows, rowsB = b->Rows;
+    auto pair = WatchedPair(std::move(a), std::move(b));
+    TTestLoop loop;
+    testing::internal::CaptureStderr();
+    pair->StartFullResolution(loop.Post());
+    while (*rowsA < 10)
+        std::this_thread::yield();
+    pair = WatchedPair(Watched(), Watched());
+    EXPECT_LT(*rowsA, Rows / 2);
+    EXPECT_LT(*rowsB, Rows / 2);
+    pair->StartFullResolution(loop.Post());
+    // What the old decode posted runs harmlessly; the new one hands its levels over.
+    while (pair->Full() == nullptr && loop.RunOne()) { }
+    EXPECT_NE(pair->Full(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A pair that replaces one of the same size keeps its view and swap; one of another
+// size keeps the swap and is fitted.
+TEST(Pair, AReplacementOfOneSizeKeepsTheView)
+{
+    auto old = WatchedPair(Watched(), Watched());
+    old->KeyDown(VK_OEM_PLUS, 0, {10, 20});
+    old->KeyDown('S', 0, {0, 0});
+    ASSERT_FALSE(old->View().AtFit());
+    auto same = WatchedPair(Watched(), Watched());
+    same->TakeViewFrom(*old);
+    EXPECT_TRUE(same->View() == old->View());
+    EXPECT_TRUE(same->Swapped());
+    EXPECT_TRUE(same->ViewChanged());
+    auto other = WatchedPair(Watched(80), Watched(80));
+    other->TakeViewFrom(*old);
+    EXPECT_TRUE(other->View().AtFit());
+    EXPECT_TRUE(other->Swapped());
+}
+
+// A JPEG or PNG decode told to stop leaves its library at the next row.
+TEST(Pair, ADecodeToldToStopEndsAtTheNextRow)
+{
+    RegisterPictureClasses();
+    const std::uint8_t grey[3] = {90, 90, 90};
+    TPngLayout png{300, 200, 2, 8, false, {}, {}, {}};
+    png.Rows.assign(size_t(300) * 200 * 3, 90);
+    const std::string dir = testing::TempDir();
+    ASSERT_TRUE(WriteBytes(dir + "stop.jpg", EncodeJpeg(300, 200, 3, grey)));
+    ASSERT_TRUE(WriteBytes(dir + "stop.png", EncodePng(png)));
+    for (const char* name : {"stop.jpg", "stop.png"}) {
+        const std::unique_ptr<TFileGraphic> graphic = OpenPictureFile(dir + name);
+        const std::atomic<bool> stop{true};
+        TBitmap target;
+        try {
+            graphic->DecodeInto(target, {}, nullptr, &stop);
+            ADD_FAILURE() << name << " decoded whole";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), DecodeStopped) << name;
+        }
+    }
+}
+
+namespace {
+
+// Writes Text to Path in place, as an editor that saves over the file does.
+void WriteInPlace(const std::string& Path, const std::string& Text)
+{
+    ASSERT_TRUE(WriteBytes(Path, std::vector<std::uint8_t>(Text.begin(), Text.end())));
+}
+
+} // namespace
+
+// Saves are told once a burst of them is over, for the pair's files only, whether
+// written in place or renamed over; the order of what is told shows what came before.
+TEST(Pair, SavesAreToldOnceABurstIsOver)
+{
+    const std::string dir = testing::TempDir() + "watch-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const std::string a = dir + "a.jpg", b = dir + "b.jpg";
+    WriteInPlace(a, "a");
+    WriteInPlace(b, "b");
+    TTestLoop loop;
+    std::vector<std::size_t> told;
+    {
+        const TFileWatch watch(
+            {a, b}, loop.Post(), [&](std::size_t Index) { told.push_back(Index); }, 500);
+        const struct {
+            const char* name;
+            std::function<void()> change;
+            std::vector<std::size_t> told;
+        } cases[] = {
+            {"a burst of writes in place",
+             [&] {
+                 for (int i = 0; i < 20; ++i)
+                     WriteInPlace(a, std::string(size_t(i) * 100, 'x'));
+             },
+             {0}},
+            {"a new file renamed over",
+             [&] {
+                 WriteInPlace(dir + ".b.jpg.tmp", "new");
+                 std::filesystem::rename(dir + ".b.jpg.tmp", b);
+             },
+             {1}},
+            // Told only by the change to A that follows it.
+            {"another file of the folder, then A",
+             [&] { WriteInPlace(dir + "c.jpg", "c"), WriteInPlace(a, "a"); },
+             {0}},
+        };
+        for (const auto& c : cases) {
+            told.clear();
+            c.change();
+            ASSERT_TRUE(loop.RunOne()) << c.name;
+            EXPECT_EQ(told, c.told) << c.name;
+        }
+        // The last burst told, nothing else is waiting.
+        WriteInPlace(b, "sentinel");
+        told.clear();
+        ASSERT_TRUE(loop.RunOne());
+        EXPECT_EQ(told, std::vector<std::size_t>{1});
+    }
+    loop.RunQueued();
+    std::filesystem::remove_all(dir);
+}
