@@ -126,8 +126,12 @@ void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows,
             --count;
         for (int t = 0; t < count; ++t)
             sources[size_t(t)] = Source.ScanLine(Rows.First[size_t(y)] + t);
+        // The next window row's new rows are mostly on their way already: ask for the two
+        // after them, so that the memory is read ahead of the sums.
+        const int next = Rows.First[size_t(y)] + count + 1, last = Source.Height() - 1;
+        const Byte* ahead[2] = {Source.ScanLine(std::min(next, last)), Source.ScanLine(std::min(next + 1, last))};
         Byte* target = Target.ScanLine(y);
-        average.Run(sources.data(), weights, count, KeepByte3 ? row.data() : target);
+        average.Run(sources.data(), weights, count, ahead, KeepByte3 ? row.data() : target);
         if (KeepByte3)
             StoreRow(row.data(), target, width, true);
     }

@@ -33,7 +33,7 @@ inline std::uint16_t MulHigh(unsigned Value, unsigned Weight)
 // Down over 32 bytes at a time; returns where the narrower loops go on.
 template <int Rows>
 __attribute__((target("avx2"))) int DownAVX2(const Byte* const* rows, const std::uint16_t* weights, int bytes,
-                                             std::uint16_t* sums)
+                                             const Byte* const* ahead, std::uint16_t* sums)
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i w[Rows];
@@ -44,6 +44,11 @@ __attribute__((target("avx2"))) int DownAVX2(const Byte* const* rows, const std:
     }
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
+        // Rows further down on their way in while these are summed.
+        if (i % 64 == 0) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead[0] + i), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead[1] + i), _MM_HINT_T0);
+        }
         __m256i lo = zero, hi = zero;
         // Unrolled, so that the weights and rows stay in registers.
 #pragma GCC unroll 4
@@ -173,17 +178,19 @@ template <int Taps> int TAverageRows::AcrossWide(Byte* Out) const
     return 0;
 }
 
-template <int Rows> void TAverageRows::Down(const Byte* const* Sources, const std::uint16_t* Weights)
+template <int Rows>
+void TAverageRows::Down(const Byte* const* Sources, const std::uint16_t* Weights, const Byte* const* Ahead)
 {
     const int bytes = (FRight - FLeft) * 4;
     const Byte* rows[Rows];
     for (int t = 0; t < Rows; ++t)
         rows[t] = Sources[t] + size_t(FLeft) * 4;
+    const Byte* ahead[2] = {Ahead[0] + size_t(FLeft) * 4, Ahead[1] + size_t(FLeft) * 4};
     std::uint16_t* sums = FSums.data();
     int i = 0;
 #ifdef REVEAL_VIEW_SSE2
     if (FWide)
-        i = DownAVX2<Rows>(rows, Weights, bytes, sums);
+        i = DownAVX2<Rows>(rows, Weights, bytes, ahead, sums);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= bytes; i += 16) {
         __m128i lo = zero, hi = zero;
@@ -242,13 +249,14 @@ template <int Taps> void TAverageRows::Across(Byte* Out) const
     }
 }
 
-void TAverageRows::Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, Byte* Out)
+void TAverageRows::Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, const Byte* const* Ahead,
+                       Byte* Out)
 {
     switch (Count) {
-    case 1: Down<1>(Rows, Weights); break;
-    case 2: Down<2>(Rows, Weights); break;
-    case 3: Down<3>(Rows, Weights); break;
-    default: Down<4>(Rows, Weights); break;
+    case 1: Down<1>(Rows, Weights, Ahead); break;
+    case 2: Down<2>(Rows, Weights, Ahead); break;
+    case 3: Down<3>(Rows, Weights, Ahead); break;
+    default: Down<4>(Rows, Weights, Ahead); break;
     }
     switch (FColumns.Count) {
     case 1: Across<1>(Out); break;

@@ -39,11 +39,13 @@ class TAverageRows {
 public:
     // Wide: whether the AVX2 loops run (WideLoops() where the processor has them).
     TAverageRows(const TTaps& Columns, int Window, bool Wide);
-    // Rows: Count source rows, each weighted by Weights; Out: the window row.
-    void Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, Byte* Out);
+    // Rows: Count source rows, each weighted by Weights; Out: the window row. Ahead: two
+    // rows further down, asked of the memory early for the window rows to come (only
+    // their addresses are used: a prefetch reads nothing).
+    void Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, const Byte* const* Ahead, Byte* Out);
 
 private:
-    template <int Rows> void Down(const Byte* const* Sources, const std::uint16_t* Weights);
+    template <int Rows> void Down(const Byte* const* Sources, const std::uint16_t* Weights, const Byte* const* Ahead);
     template <int Taps> void Across(Byte* Out) const;
     template <int Taps> int AcrossWide(Byte* Out) const;
 
