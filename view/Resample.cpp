@@ -37,17 +37,19 @@ __attribute__((target("avx2"))) int DownAVX2(const Byte* const* rows, const std:
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i w[Rows];
+    // In locals, which the stores to sums cannot alias.
     const Byte* r[Rows];
     for (int t = 0; t < Rows; ++t) {
         w[t] = _mm256_set1_epi16(static_cast<short>(weights[t]));
         r[t] = rows[t];
     }
+    const Byte *ahead0 = ahead[0], *ahead1 = ahead[1];
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
         // Rows further down on their way in while these are summed.
         if (i % 64 == 0) {
-            _mm_prefetch(reinterpret_cast<const char*>(ahead[0] + i), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(ahead[1] + i), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead0 + i), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead1 + i), _MM_HINT_T0);
         }
         __m256i lo = zero, hi = zero;
         // Unrolled, so that the weights and rows stay in registers.
