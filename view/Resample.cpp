@@ -94,13 +94,21 @@ __attribute__((target("avx2"))) inline __m128i FourAVX2(const std::uint16_t* sum
     return _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
 }
 
-// The window pixels four at a time; returns where the narrower loops go on.
+// The window pixels four at a time, with Keep into Out keeping its byte 3; returns where
+// the narrower loops go on.
+template <bool Keep>
 __attribute__((target("avx2"))) int AcrossAVX2(const std::uint16_t* sums, const int* at, const std::uint16_t* weights,
                                                int window, Byte* out)
 {
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int x = 0;
-    for (; x + 4 <= window; x += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), FourAVX2(sums, at + x, weights + size_t(x) * 16));
+    for (; x + 4 <= window; x += 4) {
+        __m128i v = FourAVX2(sums, at + x, weights + size_t(x) * 16);
+        auto* to = reinterpret_cast<__m128i*>(out + x * 4);
+        if (Keep)
+            v = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), mask), _mm_andnot_si128(mask, v));
+        _mm_storeu_si128(to, v);
+    }
     return x;
 }
 
@@ -158,6 +166,7 @@ TAverageRows::TAverageRows(const TTaps& Columns, int Window, bool Wide)
             for (int lane = 0; lane < 8; ++lane)
                 FPairWeights[(size_t(p) * size_t(n) + size_t(t)) * 8 + size_t(lane)] =
                     Columns.Weights[size_t(2 * p + lane / 4) * size_t(n) + size_t(t)];
+    FAside.resize(size_t(Window) * 4);
     FWideWeights.assign(size_t(Window) * 16, 0);
     FWideAt.resize(size_t(Window));
     for (int x = 0; x < Window; ++x) {
@@ -167,17 +176,6 @@ TAverageRows::TAverageRows(const TTaps& Columns, int Window, bool Wide)
                 FWideWeights[size_t(x) * 16 + size_t(t) * 4 + size_t(lane)] =
                     Columns.Weights[size_t(x) * size_t(n) + size_t(t)];
     }
-}
-
-template <int Taps> int TAverageRows::AcrossWide(Byte* Out) const
-{
-#ifdef REVEAL_VIEW_SSE2
-    if (Taps >= 2 && FWide) {
-        return AcrossAVX2(FSums.data(), FWideAt.data(), FWideWeights.data(), FWindow, Out);
-    }
-#endif
-    (void)Out;
-    return 0;
 }
 
 template <int Rows>
@@ -216,11 +214,11 @@ void TAverageRows::Down(const Byte* const* Sources, const std::uint16_t* Weights
     }
 }
 
-template <int Taps> void TAverageRows::Across(Byte* Out) const
+template <int Taps> void TAverageRows::Across(int From, Byte* Out) const
 {
     const std::uint16_t* sums = FSums.data();
     const int* first = FColumns.First.data();
-    int x = AcrossWide<Taps>(Out);
+    int x = From;
 #ifdef REVEAL_VIEW_SSE2
     const std::uint16_t* pair = FPairWeights.data() + size_t(x / 2) * Taps * 8;
     const __m128i half = _mm_set1_epi16(128);
@@ -252,7 +250,7 @@ template <int Taps> void TAverageRows::Across(Byte* Out) const
 }
 
 void TAverageRows::Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, const Byte* const* Ahead,
-                       Byte* Out)
+                       Byte* Out, bool KeepByte3)
 {
     switch (Count) {
     case 1: Down<1>(Rows, Weights, Ahead); break;
@@ -260,10 +258,22 @@ void TAverageRows::Run(const Byte* const* Rows, const std::uint16_t* Weights, in
     case 3: Down<3>(Rows, Weights, Ahead); break;
     default: Down<4>(Rows, Weights, Ahead); break;
     }
-    switch (FColumns.Count) {
-    case 1: Across<1>(Out); break;
-    case 2: Across<2>(Out); break;
-    case 3: Across<3>(Out); break;
-    default: Across<4>(Out); break;
+    int x = 0;
+#ifdef REVEAL_VIEW_SSE2
+    if (FWide && FColumns.Count >= 2) {
+        const std::uint16_t* sums = FSums.data();
+        x = KeepByte3 ? AcrossAVX2<true>(sums, FWideAt.data(), FWideWeights.data(), FWindow, Out)
+                      : AcrossAVX2<false>(sums, FWideAt.data(), FWideWeights.data(), FWindow, Out);
     }
+#endif
+    // The rest: straight in, or aside and merged to keep byte 3.
+    Byte* rest = KeepByte3 ? FAside.data() : Out;
+    switch (FColumns.Count) {
+    case 1: Across<1>(x, rest); break;
+    case 2: Across<2>(x, rest); break;
+    case 3: Across<3>(x, rest); break;
+    default: Across<4>(x, rest); break;
+    }
+    if (KeepByte3)
+        StoreRow(rest + size_t(x) * 4, Out + size_t(x) * 4, FWindow - x, true);
 }
