@@ -110,7 +110,7 @@ void CopyStep(benchmark::State& State, TPair& P)
 }
 
 // The memory floor of an averaged step: every byte of the level the view averages from
-// that its footprints cover, read once (copied into one row), and both window bitmaps
+// that its footprints cover (as the render chooses it), read once (copied into one row), and both window bitmaps
 // written, as the bare copy writes them.
 void FloorStep(benchmark::State& State, TPair& P, int Step)
 {
@@ -119,6 +119,11 @@ void FloorStep(benchmark::State& State, TPair& P, int Step)
     int level = 0;
     while (std::ldexp(view.Scale(), level + 1) <= 1)
         ++level;
+    // At 1:2, 1:4 ... off that level's grid the view averages from the finer one.
+    const double unit = std::ldexp(1.0, level);
+    if (level > 0 && std::ldexp(view.Scale(), level) == 1 &&
+        (std::fmod(view.Origin().X, unit) != 0 || std::fmod(view.Origin().Y, unit) != 0))
+        --level;
     const TBitmap& a = P.A.Level(level);
     const double n = std::ldexp(1.0, level), s = view.Scale();
     const int left = int(view.Origin().X / n), top = int(view.Origin().Y / n);
@@ -208,20 +213,15 @@ void Tune(benchmark::internal::Benchmark* B)
 int main(int argc, char** argv)
 {
     const TScenario scenarios[] = {
-        {"fit", 0, true, true},
-        {"fitted-2:1", 4, false, false},
-        {"avg-2^(-7/4)", -7, false, true},
-        {"avg-2^(-3/4)", -3, false, true},
-        {"avg-2^(-1/4)", -1, false, true},
-        {"1:1", 0, false, true},
-        {"2:1", 4, false, true},
-        {"8:1", 12, false, true},
+        {"fit", 0, true, true},       {"fitted-2:1", 4, false, false},   {"avg-2^(-7/4)", -7, false, true},
+        {"avg-1:2", -4, false, true}, {"avg-2^(-3/4)", -3, false, true}, {"avg-2^(-1/4)", -1, false, true},
+        {"1:1", 0, false, true},      {"2:1", 4, false, true},           {"8:1", 12, false, true},
     };
     for (auto [w, h] : {std::pair{1000, 750}, {3840, 2160}}) {
         const std::string size = "/" + std::to_string(w) + "x" + std::to_string(h);
         for (const TScenario& s : scenarios) {
-            if (w == 3840 && s.Step == -7 && !s.Fit)
-                continue; // below that pair's fit
+            if (w == 3840 && (s.Step == -7 || s.Step == -4) && !s.Fit)
+                continue; // at or below that pair's fit
             Tune(benchmark::RegisterBenchmark((s.Name + size).c_str(),
                                               [=](benchmark::State& st) { RenderStep(st, Pair(w, h), s); }));
             if (std::strncmp(s.Name, "avg", 3) == 0)
