@@ -389,7 +389,7 @@ TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
     TPictureLevels levels(Photo(301, 203, 5)), taller(Photo(301, 206, 6));
     const TCoverMap cover{1, 1.01, 0, 0};
     TView v(77, 51, 301, 203, 0.25);
-    TBitmap wide, narrow;
+    TBitmap wide, narrow, kept;
     for (int step = -7; step <= -1; ++step) {
         v.ZoomToStep(step, {40, 20});
         for (const TViewSource& source : {TViewSource{nullptr, &levels, {}}, TViewSource{nullptr, &taller, cover}}) {
@@ -398,6 +398,12 @@ TEST(ViewRender, TheWideLoopsGiveTheSameBytes)
             RenderView(v, source, narrow);
             UseWideLoops(true);
             EXPECT_EQ(LargestDifference(wide, narrow), 0) << "step " << step;
+            // Keeping the mask byte, through the wide loops and the narrow tail alike.
+            Fill32(kept, 77, 51, 9, 9, 9, 77);
+            RenderView(v, source, kept, true);
+            EXPECT_EQ(LargestDifference(wide, kept), 0) << "step " << step;
+            for (int x : {0, 40, 75, 76})
+                EXPECT_EQ(kept.ScanLine(50)[x * 4 + 3], 77) << "step " << step << " at " << x;
         }
     }
 }

@@ -117,7 +117,6 @@ void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows,
     const int width = Target.Width();
     TAverageRows average(Columns, width, Wide);
     std::vector<const Byte*> sources(size_t(Rows.Count));
-    std::vector<Byte> row(KeepByte3 ? size_t(width) * 4 : 0);
     for (int y = Top; y < Bottom; ++y) {
         // Most footprints reach one row fewer than the widest: those rows are not read.
         const std::uint16_t* weights = &Rows.Weights[size_t(y) * size_t(Rows.Count)];
@@ -126,10 +125,11 @@ void AverageBand(const TBitmap& Source, const TTaps& Columns, const TTaps& Rows,
             --count;
         for (int t = 0; t < count; ++t)
             sources[size_t(t)] = Source.ScanLine(Rows.First[size_t(y)] + t);
-        Byte* target = Target.ScanLine(y);
-        average.Run(sources.data(), weights, count, KeepByte3 ? row.data() : target);
-        if (KeepByte3)
-            StoreRow(row.data(), target, width, true);
+        // The next window row's new rows are mostly on their way already: ask for the two
+        // after them, so that the memory is read ahead of the sums.
+        const int next = Rows.First[size_t(y)] + count + 1, last = Source.Height() - 1;
+        const Byte* ahead[2] = {Source.ScanLine(std::min(next, last)), Source.ScanLine(std::min(next + 1, last))};
+        average.Run(sources.data(), weights, count, ahead, Target.ScanLine(y), KeepByte3);
     }
 }
 

@@ -33,17 +33,24 @@ inline std::uint16_t MulHigh(unsigned Value, unsigned Weight)
 // Down over 32 bytes at a time; returns where the narrower loops go on.
 template <int Rows>
 __attribute__((target("avx2"))) int DownAVX2(const Byte* const* rows, const std::uint16_t* weights, int bytes,
-                                             std::uint16_t* sums)
+                                             const Byte* const* ahead, std::uint16_t* sums)
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i w[Rows];
+    // In locals, which the stores to sums cannot alias.
     const Byte* r[Rows];
     for (int t = 0; t < Rows; ++t) {
         w[t] = _mm256_set1_epi16(static_cast<short>(weights[t]));
         r[t] = rows[t];
     }
+    const Byte *ahead0 = ahead[0], *ahead1 = ahead[1];
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
+        // Rows further down on their way in while these are summed.
+        if (i % 64 == 0) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead0 + i), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead1 + i), _MM_HINT_T0);
+        }
         __m256i lo = zero, hi = zero;
         // Unrolled, so that the weights and rows stay in registers.
 #pragma GCC unroll 4
@@ -87,13 +94,21 @@ __attribute__((target("avx2"))) inline __m128i FourAVX2(const std::uint16_t* sum
     return _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
 }
 
-// The window pixels four at a time; returns where the narrower loops go on.
+// The window pixels four at a time, with Keep into Out keeping its byte 3; returns where
+// the narrower loops go on.
+template <bool Keep>
 __attribute__((target("avx2"))) int AcrossAVX2(const std::uint16_t* sums, const int* at, const std::uint16_t* weights,
                                                int window, Byte* out)
 {
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int x = 0;
-    for (; x + 4 <= window; x += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), FourAVX2(sums, at + x, weights + size_t(x) * 16));
+    for (; x + 4 <= window; x += 4) {
+        __m128i v = FourAVX2(sums, at + x, weights + size_t(x) * 16);
+        auto* to = reinterpret_cast<__m128i*>(out + x * 4);
+        if (Keep)
+            v = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), mask), _mm_andnot_si128(mask, v));
+        _mm_storeu_si128(to, v);
+    }
     return x;
 }
 
@@ -151,6 +166,7 @@ TAverageRows::TAverageRows(const TTaps& Columns, int Window, bool Wide)
             for (int lane = 0; lane < 8; ++lane)
                 FPairWeights[(size_t(p) * size_t(n) + size_t(t)) * 8 + size_t(lane)] =
                     Columns.Weights[size_t(2 * p + lane / 4) * size_t(n) + size_t(t)];
+    FAside.resize(size_t(Window) * 4);
     FWideWeights.assign(size_t(Window) * 16, 0);
     FWideAt.resize(size_t(Window));
     for (int x = 0; x < Window; ++x) {
@@ -162,28 +178,19 @@ TAverageRows::TAverageRows(const TTaps& Columns, int Window, bool Wide)
     }
 }
 
-template <int Taps> int TAverageRows::AcrossWide(Byte* Out) const
-{
-#ifdef REVEAL_VIEW_SSE2
-    if (Taps >= 2 && FWide) {
-        return AcrossAVX2(FSums.data(), FWideAt.data(), FWideWeights.data(), FWindow, Out);
-    }
-#endif
-    (void)Out;
-    return 0;
-}
-
-template <int Rows> void TAverageRows::Down(const Byte* const* Sources, const std::uint16_t* Weights)
+template <int Rows>
+void TAverageRows::Down(const Byte* const* Sources, const std::uint16_t* Weights, const Byte* const* Ahead)
 {
     const int bytes = (FRight - FLeft) * 4;
     const Byte* rows[Rows];
     for (int t = 0; t < Rows; ++t)
         rows[t] = Sources[t] + size_t(FLeft) * 4;
+    const Byte* ahead[2] = {Ahead[0] + size_t(FLeft) * 4, Ahead[1] + size_t(FLeft) * 4};
     std::uint16_t* sums = FSums.data();
     int i = 0;
 #ifdef REVEAL_VIEW_SSE2
     if (FWide)
-        i = DownAVX2<Rows>(rows, Weights, bytes, sums);
+        i = DownAVX2<Rows>(rows, Weights, bytes, ahead, sums);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= bytes; i += 16) {
         __m128i lo = zero, hi = zero;
@@ -207,11 +214,11 @@ template <int Rows> void TAverageRows::Down(const Byte* const* Sources, const st
     }
 }
 
-template <int Taps> void TAverageRows::Across(Byte* Out) const
+template <int Taps> void TAverageRows::Across(int From, Byte* Out) const
 {
     const std::uint16_t* sums = FSums.data();
     const int* first = FColumns.First.data();
-    int x = AcrossWide<Taps>(Out);
+    int x = From;
 #ifdef REVEAL_VIEW_SSE2
     const std::uint16_t* pair = FPairWeights.data() + size_t(x / 2) * Taps * 8;
     const __m128i half = _mm_set1_epi16(128);
@@ -242,18 +249,31 @@ template <int Taps> void TAverageRows::Across(Byte* Out) const
     }
 }
 
-void TAverageRows::Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, Byte* Out)
+void TAverageRows::Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, const Byte* const* Ahead,
+                       Byte* Out, bool KeepByte3)
 {
     switch (Count) {
-    case 1: Down<1>(Rows, Weights); break;
-    case 2: Down<2>(Rows, Weights); break;
-    case 3: Down<3>(Rows, Weights); break;
-    default: Down<4>(Rows, Weights); break;
+    case 1: Down<1>(Rows, Weights, Ahead); break;
+    case 2: Down<2>(Rows, Weights, Ahead); break;
+    case 3: Down<3>(Rows, Weights, Ahead); break;
+    default: Down<4>(Rows, Weights, Ahead); break;
     }
+    int x = 0;
+#ifdef REVEAL_VIEW_SSE2
+    if (FWide && FColumns.Count >= 2) {
+        const std::uint16_t* sums = FSums.data();
+        x = KeepByte3 ? AcrossAVX2<true>(sums, FWideAt.data(), FWideWeights.data(), FWindow, Out)
+                      : AcrossAVX2<false>(sums, FWideAt.data(), FWideWeights.data(), FWindow, Out);
+    }
+#endif
+    // The rest: straight in, or aside and merged to keep byte 3.
+    Byte* rest = KeepByte3 ? FAside.data() : Out;
     switch (FColumns.Count) {
-    case 1: Across<1>(Out); break;
-    case 2: Across<2>(Out); break;
-    case 3: Across<3>(Out); break;
-    default: Across<4>(Out); break;
+    case 1: Across<1>(x, rest); break;
+    case 2: Across<2>(x, rest); break;
+    case 3: Across<3>(x, rest); break;
+    default: Across<4>(x, rest); break;
     }
+    if (KeepByte3)
+        StoreRow(rest + size_t(x) * 4, Out + size_t(x) * 4, FWindow - x, true);
 }

@@ -39,18 +39,22 @@ class TAverageRows {
 public:
     // Wide: whether the AVX2 loops run (WideLoops() where the processor has them).
     TAverageRows(const TTaps& Columns, int Window, bool Wide);
-    // Rows: Count source rows, each weighted by Weights; Out: the window row.
-    void Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, Byte* Out);
+    // Rows: Count source rows, each weighted by Weights; Out: the window row, its byte 3
+    // kept with KeepByte3. Ahead: two rows further down, asked of the memory early for
+    // the window rows to come (only their addresses are used: a prefetch reads nothing).
+    void Run(const Byte* const* Rows, const std::uint16_t* Weights, int Count, const Byte* const* Ahead, Byte* Out,
+             bool KeepByte3);
 
 private:
-    template <int Rows> void Down(const Byte* const* Sources, const std::uint16_t* Weights);
-    template <int Taps> void Across(Byte* Out) const;
-    template <int Taps> int AcrossWide(Byte* Out) const;
+    template <int Rows> void Down(const Byte* const* Sources, const std::uint16_t* Weights, const Byte* const* Ahead);
+    // Window pixels From on into Out.
+    template <int Taps> void Across(int From, Byte* Out) const;
 
     const TTaps& FColumns;
     int FWindow, FLeft, FRight; // the source columns reached: [FLeft, FRight)
     bool FWide;
     std::vector<std::uint16_t> FSums;
+    std::vector<Byte> FAside; // a window row, for the narrow loops when byte 3 is kept
     // Each pair of window pixels' weights for each tap, as the vector unit takes them:
     // four lanes of the first pixel's weight, four of the second's.
     std::vector<std::uint16_t> FPairWeights;
