@@ -2,6 +2,7 @@
 
 #include "PictureLimits.h"
 
+#include <cstring>
 #include <new>
 
 void LayRowOverBackground(Byte* Row, int Count)
@@ -57,6 +58,7 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
             FReducer = std::make_unique<TBoxRows>(Width, Height, Format, FRest, *Bitmap);
             FRowWidth = Width;
             FRow.assign(size_t(Width) * size_t(BytesPerPixel(Format)), 0);
+            StartWhole(Width, Height);
             return true;
         }
         Bitmap->SetPixelFormat(Format);
@@ -72,12 +74,36 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
     }
 }
 
+void TBitmapSink::StartWhole(int Width, int Height)
+{
+    if (Whole == nullptr)
+        return;
+    Whole->Assign(nullptr);
+    if (Width != StoredWidth || Height != StoredHeight)
+        return;
+    try {
+        Whole->SetPixelFormat(pf32bit);
+        Whole->SetSize(Width, Height);
+        FKeepWhole = true;
+    } catch (const std::bad_alloc&) {
+        // Kept only while memory allows: full resolution decodes again instead.
+        Whole->Assign(nullptr);
+    }
+}
+
 void TBitmapSink::FinishRow()
 {
     if (FColour)
         FColour->Row(FRow.data(), FRowWidth);
     if (Alpha && FFormat == pf32bit)
         LayRowOverBackground(FRow.data(), FRowWidth);
+    if (FKeepWhole) {
+        Byte* to = Whole->ScanLine(FNextRow - 1);
+        if (FFormat == pf32bit)
+            std::memcpy(to, FRow.data(), size_t(FRowWidth) * 4);
+        else
+            WidenRow(FRow.data(), to, FRowWidth);
+    }
     FReducer->Add(FRow.data());
 }
 
@@ -144,6 +170,14 @@ void TBitmapSink::Finish(TPictureScale DecoderRest)
         LayOverBackground(*Bitmap);
     if (!DecoderRest.Full()) {
         Bitmap->SetPixelFormat(pf32bit);
+        if (Whole != nullptr && DecoderRest == Scale && Bitmap->Width() == StoredWidth &&
+            Bitmap->Height() == StoredHeight) {
+            try {
+                Whole->Assign(Bitmap);
+            } catch (const std::bad_alloc&) {
+                Whole->Assign(nullptr);
+            }
+        }
         BoxReduce(*Bitmap, DecoderRest);
     }
 }

@@ -60,6 +60,12 @@ struct TBitmapSink {
     // for are refused (DecodeStopped), and a decoder that asks through BitmapSinkRow
     // stops there.
     const std::atomic<bool>* Stop = nullptr;
+    // Set by the caller before the decode to keep the picture whole as well: when the
+    // decoder hands over its stored size and the box filter reduces it, every row is
+    // also kept here at full size, pf32bit, in sRGB and laid over the background, as a
+    // decode at full size would give it, so that full resolution needs no second
+    // decode. Left empty otherwise, and when its memory cannot be had.
+    TBitmap* Whole = nullptr;
 
     // Checks the size against the limits and sizes the bitmap (or the row and the
     // reduced bitmap) in Format; false, with Failure set, when the size is refused or
@@ -84,6 +90,7 @@ private:
     std::uint8_t* Refuse(std::string Why);
     TPictureScale RestFor(int Width, int Height) const;
     void FinishRow();
+    void StartWhole(int Width, int Height);
 
     std::unique_ptr<TColourConversion> FColour;
     std::unique_ptr<TBoxRows> FReducer;
@@ -95,6 +102,7 @@ private:
     int FRowCount = 0;
     TPictureScale FRest;
     TPixelFormat FFormat = pf24bit;
+    bool FKeepWhole = false;
 };
 
 // Copies a decoder's ICC profile into Sink->Profile, or, when it is over

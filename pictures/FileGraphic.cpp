@@ -41,11 +41,14 @@ void TFileGraphic::Assign(TPersistent* Source)
     TGraphic::Assign(Source);
 }
 
-void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning,
-                              const std::atomic<bool>* Stop) const
+void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning, const std::atomic<bool>* Stop,
+                              TBitmap* Whole) const
 {
     TBitmapSink sink;
     sink.Stop = Stop;
+    sink.Whole = Whole;
+    if (Whole != nullptr)
+        Whole->Assign(nullptr);
     sink.Bitmap = &Target;
     sink.StoredWidth = FInfo.Width;
     sink.StoredHeight = FInfo.Height;
@@ -65,6 +68,8 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string*
                    : sink.ProfileProblem.empty() ? std::string()
                                                  : ProfileWarning(sink.ProfileProblem);
     OrientBitmap(Target, FInfo.Orientation);
+    if (Whole != nullptr && !Whole->Empty())
+        OrientBitmap(*Whole, FInfo.Orientation);
 }
 
 void TFileGraphic::AssignTo(TPersistent* Dest)

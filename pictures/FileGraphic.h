@@ -78,9 +78,11 @@ public:
     // cleared; the caller names the file. Stop, when given and set from another thread,
     // ends the decode early with EInvalidGraphic(DecodeStopped): within a row for the
     // formats whose library hands rows over one by one (JPEG, PNG), else once the
-    // library is done.
+    // library is done. Whole, when given, is also given the picture at full size, upright
+    // and pf32bit, where the format decodes it whole to reduce it anyway (see
+    // TBitmapSink::Whole); else it is left empty.
     void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr,
-                    const std::atomic<bool>* Stop = nullptr) const;
+                    const std::atomic<bool>* Stop = nullptr, TBitmap* Whole = nullptr) const;
 
 protected:
     // The header of Data; raises EPictureData (or EJPEG) when it cannot be read.

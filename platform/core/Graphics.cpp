@@ -50,6 +50,8 @@ void ReadBGR(const TBitmap& Bitmap, const Byte* Row, int X, Byte* BGR)
     }
 }
 
+} // namespace
+
 // Count pf24bit pixels to pf32bit with byte 3 cleared: each pixel read as four bytes
 // (its own three and the next one's first, masked off), but the row's last.
 void WidenRow(const Byte* From, Byte* To, int Count)
@@ -70,8 +72,6 @@ void WidenRow(const Byte* From, Byte* To, int Count)
         To[x * 4 + 3] = 0;
     }
 }
-
-} // namespace
 
 class TBitmapCanvas : public TCanvas {
 public:

@@ -165,6 +165,9 @@ bool FindGraphicClass(const std::string& ClassName, TGraphicFactory* Factory);
 // palette. Set once at start-up by the window side; 24 when there is no screen.
 extern int ScreenBitsPerPixel;
 
+// Count pf24bit pixels (blue, green, red) to pf32bit ones, byte 3 cleared.
+void WidenRow(const Byte* From, Byte* To, int Count);
+
 // The ellipse rule: for each row of Rect (right and bottom exclusive), the first and
 // one-past-last column of the inscribed ellipse, or an empty span. Pixel centres
 // (x + 1/2, y + 1/2) inside or on the ellipse are covered, so the shape is symmetric

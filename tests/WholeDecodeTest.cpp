@@ -1,0 +1,92 @@
+// A fitted decode keeps the whole picture for full resolution where the format decodes
+// it whole to reduce it anyway: byte for byte what a second decode at full size gives,
+// and the fitted picture unchanged by the keeping.
+#include "TestFiles.h"
+#include "TestSupport.h"
+#include "pictures/FileGraphic.h"
+#include "pictures/FormatList.h"
+#include "pictures/PictureFormats.h"
+
+#include <cstring>
+
+namespace {
+
+// Rows of W x H pixels of Channels bytes each, every byte differing from its
+// neighbours, so that a pixel out of place shows.
+std::vector<std::uint8_t> Pattern(int W, int H, int Channels)
+{
+    std::vector<std::uint8_t> rows(size_t(W) * size_t(H) * size_t(Channels));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = std::uint8_t(i * 37 + i / 7);
+    return rows;
+}
+
+std::vector<std::uint8_t> RgbaPng(bool Interlaced)
+{
+    TPngLayout layout;
+    layout.Width = 37, layout.Height = 23, layout.ColourType = 6, layout.Interlaced = Interlaced;
+    layout.Rows = Pattern(layout.Width, layout.Height, 4);
+    return EncodePng(layout);
+}
+
+struct TWholeCase {
+    const char* Name;
+    std::vector<std::uint8_t> File;
+    bool Kept;
+};
+
+std::vector<TWholeCase> Cases()
+{
+    TTiffLayout turned;
+    turned.Width = 45, turned.Height = 30, turned.Samples = 4, turned.RowsPerStrip = 4;
+    return {
+        {"PngStreamed", RgbaPng(false), true},
+        {"PngInterlacedDecodedWhole", RgbaPng(true), true},
+        // Orientation 6: the whole picture is turned as the fitted one is.
+        {"TiffTurnedWithAlpha", WithTiffTag(DirectoryFirstTiff(turned), 274, 6), true},
+        // libjpeg reduces by its DCT: there is no whole picture to keep.
+        {"JpegReducedByItsDct", EncodeJpegPixels(40, 24, 3, Pattern(40, 24, 3), 90), false},
+    };
+}
+
+std::unique_ptr<TFileGraphic> Open(const std::vector<std::uint8_t>& File)
+{
+    static const bool registered = (RegisterPictureClasses(), true);
+    (void)registered;
+    const TPictureFormat* format = FindPictureFormat(File.data(), File.size());
+    if (format == nullptr)
+        return nullptr;
+    std::unique_ptr<TGraphic> graphic = format->Factory();
+    std::unique_ptr<TFileGraphic> picture(dynamic_cast<TFileGraphic*>(graphic.release()));
+    picture->LoadFromBytes(Shared(File));
+    return picture;
+}
+
+} // namespace
+
+TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
+{
+    const std::vector<TWholeCase> cases = Cases();
+    ASSERT_FALSE(cases.empty());
+    for (const TWholeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TFileGraphic> picture = Open(c.File);
+        ASSERT_NE(picture, nullptr);
+        const TPictureScale half{1, 2};
+        TBitmap fitted, whole, fittedAlone, full;
+        picture->DecodeInto(fitted, half, nullptr, nullptr, &whole);
+        picture->DecodeInto(fittedAlone, half);
+        EXPECT_EQ(Bgr(fitted), Bgr(fittedAlone));
+        if (!c.Kept) {
+            EXPECT_TRUE(whole.Empty());
+            continue;
+        }
+        picture->DecodeInto(full, TPictureScale{});
+        full.SetPixelFormat(pf32bit);
+        ASSERT_EQ(whole.PixelFormat(), pf32bit);
+        ASSERT_EQ(whole.Width(), full.Width());
+        ASSERT_EQ(whole.Height(), full.Height());
+        for (int y = 0; y < full.Height(); ++y)
+            ASSERT_EQ(std::memcmp(whole.ScanLine(y), full.ScanLine(y), size_t(full.Width()) * 4), 0) << "row " << y;
+    }
+}
