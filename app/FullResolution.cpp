@@ -29,6 +29,7 @@ const char* const NotEnoughMemory = "not enough memory for full resolution";
 struct TFullResolution::TShared {
     const TFileGraphic* A = nullptr;
     const TFileGraphic* B = nullptr;
+    std::unique_ptr<TBitmap> WholeA, WholeB;
     std::string FileA, FileB;
     TPost Post;
     TEndEvent OnEnd;
@@ -51,11 +52,14 @@ struct TFullResolution::TShared {
 };
 
 TFullResolution::TFullResolution(const TFileGraphic& A, const TFileGraphic& B, std::string FileA, std::string FileB,
-                                 TPost Post, TEndEvent OnEnd)
+                                 TPost Post, TEndEvent OnEnd, std::unique_ptr<TBitmap> WholeA,
+                                 std::unique_ptr<TBitmap> WholeB)
     : FShared(std::make_shared<TShared>())
 {
     FShared->A = &A;
     FShared->B = &B;
+    FShared->WholeA = std::move(WholeA);
+    FShared->WholeB = std::move(WholeB);
     FShared->FileA = std::move(FileA);
     FShared->FileB = std::move(FileB);
     FShared->Post = std::move(Post);
@@ -140,7 +144,8 @@ void TFullResolution::TShared::Run()
 {
     const TFullMemory need = FullMemoryNeeded(*A, *B);
     const std::optional<std::uint64_t> available = MemoryAvailable();
-    const TFullPlan plan = PlanFullResolution(need, available);
+    // Both already whole: they are held, and only their levels are left to build.
+    const TFullPlan plan = WholeA && WholeB ? fpAtOnce : PlanFullResolution(need, available);
     if (plan == fpNone) {
         // The picture that cannot be had even alone, else the second, which cannot be
         // had beside the first.
@@ -151,10 +156,14 @@ void TFullResolution::TShared::Run()
     auto pair = std::make_unique<TFullPair>();
     std::unique_ptr<TBitmap> fullA, fullB;
     auto decodeA = [&] {
+        if ((fullA = std::move(WholeA)))
+            return;
         fullA = std::make_unique<TBitmap>();
         A->DecodeInto(*fullA, TPictureScale{}, nullptr, &Stop);
     };
     auto decodeB = [&] {
+        if ((fullB = std::move(WholeB)))
+            return;
         fullB = std::make_unique<TBitmap>();
         B->DecodeInto(*fullB, TPictureScale{}, nullptr, &Stop);
     };

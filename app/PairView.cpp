@@ -47,6 +47,8 @@ TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::un
     , FNameB(std::move(Files.NameB))
     , FFileA(std::move(Files.A))
     , FFileB(std::move(Files.B))
+    , FWholeA(std::move(Files.WholeA))
+    , FWholeB(std::move(Files.WholeB))
     , FFittedA(std::move(FittedA))
     , FFittedB(std::move(FittedB))
 {
@@ -75,7 +77,8 @@ void TPairView::StartFullResolution(TFullResolution::TPost Post)
     FFullAsked = true;
     FFullResolution = std::make_unique<TFullResolution>(
         *FFileA, *FFileB, FNameA, FNameB, std::move(Post),
-        [this](std::unique_ptr<TFullPair> Pair) { FullResolutionEnded(std::move(Pair)); });
+        [this](std::unique_ptr<TFullPair> Pair) { FullResolutionEnded(std::move(Pair)); }, std::move(FWholeA),
+        std::move(FWholeB));
 }
 
 void TPairView::FullResolutionEnded(std::unique_ptr<TFullPair> Pair)

@@ -65,6 +65,8 @@ private:
     std::string FNameA, FNameB;
     // Held until the full resolution has been decoded from them.
     std::unique_ptr<TFileGraphic> FFileA, FFileB;
+    // The pictures whole from the fitted decode, handed to the full resolution.
+    std::unique_ptr<TBitmap> FWholeA, FWholeB;
     std::unique_ptr<TBitmap> FFittedA, FFittedB;
     TCoverMap FCoverB;
     TView FView;

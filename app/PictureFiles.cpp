@@ -52,14 +52,14 @@ bool TakeTurns(const TFileGraphic& A, TPictureScale ScaleA, const TFileGraphic& 
 // photos takes the longer decode, not both, unless the memory available now cannot
 // hold both decodes (InTurn: see TakeTurns). B is decoded at ScaleB and, when Frame is
 // not empty, scaled to cover it. Raises EPairFile naming the file that failed.
-void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale ScaleB, TPoint Frame,
-                bool InTurn, bool Reloading, const std::atomic<bool>* Stop)
+void DecodePair(TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale ScaleB, TPoint Frame, bool InTurn,
+                bool Reloading, const std::atomic<bool>* Stop)
 {
     std::exception_ptr failureB;
     std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop);
+            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop, Files.WholeB.get());
             Reveal.SetPixelFormat(pf32bit);
             if (Frame.X > 0)
                 ScaleToCover(Reveal, PlanCover(Reveal.Width(), Reveal.Height(), Frame.X, Frame.Y));
@@ -76,7 +76,7 @@ void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictur
         });
     std::exception_ptr failureA;
     try {
-        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop);
+        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop, Files.WholeA.get());
         Base.SetPixelFormat(pf32bit);
     } catch (...) {
         failureA = std::current_exception();
@@ -107,6 +107,17 @@ void DecodePair(const TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictur
     }
     Warn(Files.NameA, warningA);
     Warn(Files.NameB, warningB);
+}
+
+// Where a format decodes the whole picture to fit it anyway, the decode keeps it for
+// full resolution, so that it is not decoded twice; only when the pair decodes at once
+// and full resolution could have both pictures at once, as it will want them.
+void KeepWholeWhereAffordable(TPairFiles& Files, bool InTurn)
+{
+    if (InTurn || PlanFullResolution(FullMemoryNeeded(*Files.A, *Files.B), MemoryAvailable()) != fpAtOnce)
+        return;
+    Files.WholeA = std::make_unique<TBitmap>();
+    Files.WholeB = std::make_unique<TBitmap>();
 }
 
 } // namespace
@@ -155,7 +166,11 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
         scaleB = b.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
     }
     const bool inTurn = TakeTurns(a, files.Fit, b, scaleB);
+    KeepWholeWhereAffordable(files, inTurn);
     DecodePair(files, Base, Reveal, scaleB, frame, inTurn, Reloading, Stop);
+    for (std::unique_ptr<TBitmap>* whole : {&files.WholeA, &files.WholeB})
+        if (*whole && (*whole)->Empty())
+            whole->reset();
     if (cover && !Reloading)
         SayCover(NameB, plan);
     return files;

@@ -15,6 +15,10 @@ struct TPairFiles {
     std::unique_ptr<TFileGraphic> A, B;
     // The fitted decode's reduction of picture A.
     TPictureScale Fit;
+    // The pictures whole, upright and pf32bit, where the fitted decode had them whole
+    // anyway and the memory for full resolution is there: full resolution then builds
+    // its levels from them instead of decoding again. Null otherwise.
+    std::unique_ptr<TBitmap> WholeA, WholeB;
 };
 
 // One file of a pair could not be opened or decoded: File names it, what() says why in

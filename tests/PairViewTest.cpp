@@ -116,8 +116,10 @@ std::unique_ptr<TWatchedGraphic> Watched(int Rows = TWatchedGraphic::Side, bool 
     return graphic;
 }
 
-// A pair of watched pictures as the window would hold it, fitted at full size.
-std::unique_ptr<TPairView> WatchedPair(std::unique_ptr<TWatchedGraphic> A, std::unique_ptr<TWatchedGraphic> B)
+// A pair of watched pictures as the window would hold it, fitted at full size; Whole:
+// as the fitted decode of a format that decodes whole hands them on, already whole.
+std::unique_ptr<TPairView> WatchedPair(std::unique_ptr<TWatchedGraphic> A, std::unique_ptr<TWatchedGraphic> B,
+                                       bool Whole = false)
 {
     TPairFiles files;
     files.NameA = "a.test";
@@ -127,6 +129,12 @@ std::unique_ptr<TPairView> WatchedPair(std::unique_ptr<TWatchedGraphic> A, std::
     B->DecodeInto(*fittedB, {});
     fittedA->SetPixelFormat(pf32bit);
     fittedB->SetPixelFormat(pf32bit);
+    if (Whole) {
+        files.WholeA = std::make_unique<TBitmap>();
+        files.WholeA->Assign(fittedA.get());
+        files.WholeB = std::make_unique<TBitmap>();
+        files.WholeB->Assign(fittedB.get());
+    }
     files.A = std::move(A);
     files.B = std::move(B);
     return std::make_unique<TPairView>(std::move(files), std::move(fittedA), std::move(fittedB));
@@ -176,6 +184,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "reveal: b.test: cannot be decoded (TEST error: damaged past the fitted rows); zoom shows the fitted "
                 "picture\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures the fitted decode kept whole are not decoded again: pictures that would fail
+// a second decode (and count its rows) become the levels at once.
+TEST(Pair, PicturesKeptWholeAreNotDecodedAgain)
+{
+    auto a = Watched(TWatchedGraphic::Side, true), b = Watched(TWatchedGraphic::Side, true);
+    const std::shared_ptr<std::atomic<int>> rowsA = a->Rows, rowsB = b->Rows;
+    auto pair = WatchedPair(std::move(a), std::move(b), true);
+    TTestLoop loop;
+    testing::internal::CaptureStderr();
+    pair->StartFullResolution(loop.Post());
+    ASSERT_TRUE(loop.RunOne());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(pair->Full(), nullptr);
+    EXPECT_EQ(pair->Full()->A.Width(), TWatchedGraphic::Side);
+    EXPECT_EQ(*rowsA + *rowsB, 0);
+}
 
 // Replacing a pair while its full resolution decodes stops the decode within a few rows
 // and joins it: nothing is said, nothing is handed over, and the next pair decodes.
