@@ -13,7 +13,7 @@ std::uint64_t TFileGraphic::ShownNeed(TPictureScale Scale) const
     const bool in24Bits = FInfo.Reduces24Bits || (Scale.Full() && !FInfo.Whole32Bits);
     const std::uint64_t handedOver = in24Bits ? pixels * 15 / 2 : pixels * 4;
     const std::uint64_t turned = FInfo.Orientation > 1 ? pixels * 4 : 0;
-    return handedOver + turned + (4u << 20);
+    return handedOver + turned + (3u << 20);
 }
 
 std::uint64_t TFileGraphic::DecodeNeed(TPictureScale Scale) const

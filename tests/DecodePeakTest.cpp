@@ -1,17 +1,13 @@
-// Each format's estimate of its peak memory against the peak a child process reaches
-// opening a picture as the program does (read, header, decode at a scale), measured as
-// the rise of VmHWM over the resident size before the file is read. Every estimate
-// must be at least the peak and at most half as much again.
+// Each format's estimate of its peak memory against the peak a process reaches opening a
+// picture as the program does (read, header, decode at a scale), measured as the rise
+// of VmHWM over the resident size before the file is read. Every estimate must be at
+// least the peak and at most half as much again.
 #include "TestSupport.h"
 
 #include "JxlFiles.h"
-#include "ProcStatus.h"
-#include "pictures/FormatList.h"
-#include "pictures/PictureStep.h"
 
 #include <cstdlib>
-#include <malloc.h>
-#include <sys/wait.h>
+#include <cstring>
 #include <tiffio.h>
 #include <unistd.h>
 #include <webp/encode.h>
@@ -29,47 +25,22 @@ std::string TempPath(const std::string& Name)
     return testing::TempDir() + "peak-" + std::to_string(getpid()) + "-" + Name;
 }
 
-// Opens Path in a child process at its fit to 1904 x 1016 (the bench's screen) or at
-// full size.
+// Opens Path in a fresh process, bench's open_picture, at its fit to 1904 x 1016 (the
+// bench's screen) or at full size: a process of its own, so that no memory a test
+// freed before is reused unseen.
 TPeak MeasureOpen(const std::string& Path, bool Fit)
 {
-    RegisterPictureClasses();
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    const std::string command = std::string(OPEN_PICTURE) + " --peak" + (Fit ? "" : " --full") + " " + Path;
+    std::FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr)
         return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        TPeak peak;
-        // Heap the parent freed would be reused unseen: handed back first.
-        malloc_trim(0);
-        // The peak so far is forgotten: from here on VmHWM is the peak of this open.
-        std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-        if (clear != nullptr && std::fputs("5", clear) >= 0 && std::fclose(clear) == 0) {
-            const long base = ProcStatusKiB("self", "VmRSS");
-            try {
-                TImage image(nullptr);
-                const TFileGraphic& graphic = LoadPictureFile(Path, image.Picture);
-                const TPictureScale scale =
-                    Fit ? FitScale(graphic.Width(), graphic.Height(), 1904, 1016) : TPictureScale{};
-                TBitmap bitmap;
-                LoadPicture(image, bitmap, scale);
-                peak.Measured = (ProcStatusKiB("self", "VmHWM") - base) * 1024;
-                peak.Estimate = (long long)(graphic.Data()->size() + graphic.DecodeNeed(scale));
-            } catch (const std::exception&) {
-            }
-        }
-        const ssize_t written = write(pipeEnds[1], &peak, sizeof peak);
-        _exit(written == sizeof peak ? 0 : 1);
-    }
-    close(pipeEnds[1]);
+    char line[4096] = {};
+    const bool read = std::fgets(line, sizeof line, out) != nullptr;
+    pclose(out);
     TPeak peak;
-    if (child < 0 || read(pipeEnds[0], &peak, sizeof peak) != sizeof peak)
-        peak = {};
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0)
-        waitpid(child, &status, 0);
+    const char* figures = read ? std::strstr(line, ", peak ") : nullptr;
+    if (figures == nullptr || std::sscanf(figures, ", peak %lld, estimate %lld", &peak.Measured, &peak.Estimate) != 2)
+        ADD_FAILURE() << command << " said: " << line;
     return peak;
 }
 
