@@ -6,12 +6,19 @@
 #include <new>
 #include <typeinfo>
 
+std::uint64_t TFileGraphic::ShownNeed(TPictureScale Scale) const
+{
+    const std::uint64_t pixels = std::uint64_t(Scale.Side(FInfo.Width)) * std::uint64_t(Scale.Side(FInfo.Height));
+    // The decoder's 24 bits a pixel, widened in a copy; measured at 7.1 to 7.4 bytes.
+    const bool in24Bits = FInfo.Reduces24Bits || (Scale.Full() && !FInfo.Whole32Bits);
+    const std::uint64_t handedOver = in24Bits ? pixels * 15 / 2 : pixels * 4;
+    const std::uint64_t turned = FInfo.Orientation > 1 ? pixels * 4 : 0;
+    return handedOver + turned + (3u << 20);
+}
+
 std::uint64_t TFileGraphic::DecodeNeed(TPictureScale Scale) const
 {
-    // The picture at Scale in 32 bits, a copy for turning it upright, the colour step's
-    // rows, and the decoder's own buffers.
-    const std::uint64_t shown = std::uint64_t(Scale.Side(FInfo.Width)) * std::uint64_t(Scale.Side(FInfo.Height)) * 4;
-    return 3 * shown + (8u << 20);
+    return ShownNeed(Scale) + FInfo.DecoderBytes;
 }
 
 void TFileGraphic::LoadFromBytes(const TBytes& Data)

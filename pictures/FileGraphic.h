@@ -30,6 +30,15 @@ struct TPictureInfo {
     bool Interlaced = false;
     // How many layers the picture is put together from (a layered JPEG XL file).
     int Layers = 1;
+    // Whether the decoder hands the picture over in 32 bits at full size (else in 24,
+    // widened to 32 in a copy afterwards); and whether it hands over 24 bits at the
+    // reductions it reaches itself too (JPEG's eighths, WebP's scaling).
+    bool Whole32Bits = false;
+    bool Reduces24Bits = false;
+    // Bytes the decoder holds at its peak beside the picture it hands over, as far as
+    // the header tells (a TIFF strip or row of tiles, raw and decoded); 0 when the
+    // format's own DecodeNeed counts them.
+    std::uint64_t DecoderBytes = 0;
 };
 
 class TFileGraphic : public TGraphic {
@@ -47,10 +56,16 @@ public:
     TPictureScale Scale() const { return FScale; }
 
     // About how many bytes a decode at Scale takes at its peak besides the file's own,
-    // from the header alone: the picture handed over at Scale and the steps after it,
-    // and whatever the decoder holds at full size (rows that come more than once, or a
-    // library's own full-size picture). Two pictures decode at once when both fit.
+    // from the header alone: the picture handed over at Scale and the steps after it
+    // (ShownNeed), and whatever the decoder holds (rows that come more than once, a
+    // library's own full-size picture, a TIFF strip). At least the peak, and at most
+    // half as much again (tests/DecodePeakTest.cpp measures each format). Two pictures
+    // decode at once when both fit.
     virtual std::uint64_t DecodeNeed(TPictureScale Scale) const;
+    // The shared steps' part of it: the picture at Scale in 32 bits, its 24-bit form at
+    // full size when the decoder hands that over, a copy for turning it upright, and
+    // the libraries' own few MB.
+    std::uint64_t ShownNeed(TPictureScale Scale) const;
     // Whether decoding holds the whole picture at full size (it needs more than the
     // shared estimate), so that it holds about as much again as the picture.
     bool HeldWholeWhileDecoding() const { return DecodeNeed({}) > TFileGraphic::DecodeNeed({}); }

@@ -154,9 +154,14 @@ bool IsAvifSignature(const std::uint8_t* Data, std::size_t Size)
 
 std::uint64_t THeifImage::DecodeNeed(TPictureScale Scale) const
 {
-    // The codec's YCbCr frame and libheif's RGB(A) copy, at up to 16 bits, and the
-    // 32-bit rows the box filter reads: about 10 bytes a pixel at 8 bits.
-    return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * 12 + TFileGraphic::DecodeNeed(Scale);
+    // While decoding: the codec's frames and libheif's copies, measured at 8.3 to 10 bytes
+    // a stored pixel for HEVC (libde265 keeps its frame and more) and 6.6 to 7.7 for AV1.
+    // Then libheif's RGB picture beside the steps after the decode: the larger counts.
+    const std::uint64_t stored = std::uint64_t(Info().Width) * std::uint64_t(Info().Height);
+    const std::uint64_t decoding =
+        stored * (IsAvifSignature(Data()->data(), Data()->size()) ? 17 : 20) / 2 + (3u << 20);
+    const std::uint64_t after = stored * (Info().Whole32Bits ? 4 : 3) + ShownNeed(Scale);
+    return std::max(decoding, after);
 }
 
 void THeifImage::LoadFromBytes(const TBytes& Data)
@@ -203,6 +208,7 @@ TPictureInfo THeifImage::ReadInfo(const TBytes& Data) const
     // libheif hands the picture over upright.
     info.Orientation = 1;
     info.Components = HeifCodesGrey(Data->data(), Data->size()) ? 1 : 3;
+    info.Whole32Bits = heif_image_handle_has_alpha_channel(handle) != 0;
     return info;
 }
 

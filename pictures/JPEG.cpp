@@ -82,6 +82,7 @@ TPictureInfo TJPEGImage::ReadInfo(const TBytes& Data) const
     info.Height = header.Height;
     info.Components = header.Components;
     info.Orientation = ReadExifOrientation(Data->data(), Data->size());
+    info.Reduces24Bits = true;
     return info;
 }
 

@@ -179,10 +179,14 @@ void StartSink(TBitmapSink& Sink, int Width, int Height)
 
 std::uint64_t TJxlImage::DecodeNeed(TPictureScale Scale) const
 {
-    // Putting layers together, libjxl 0.7 holds a canvas of floats and the layers it
-    // keeps for reference besides: 24 bytes a pixel for 2 layers, 35 for 4 or more.
-    const std::uint64_t perPixel = Info().Layers > 1 ? 36 : 15;
-    return std::uint64_t(Info().Width) * std::uint64_t(Info().Height) * perPixel + TFileGraphic::DecodeNeed(Scale);
+    // libjxl's own buffers and the whole picture in 32 bits that it decodes into, about
+    // 8 bytes a pixel for a still (measured at 7.5 to 8), beside the picture handed
+    // over. Putting layers
+    // together, libjxl 0.7 holds a canvas of floats and the layers it keeps for
+    // reference besides: 24 bytes a pixel for 2 layers, 35 for 4 or more.
+    const std::uint64_t perPixel = Info().Layers > 1 ? 36 : 9;
+    const std::uint64_t stored = std::uint64_t(Info().Width) * std::uint64_t(Info().Height);
+    return stored * perPixel + ShownNeed(Scale);
 }
 
 TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
@@ -205,6 +209,7 @@ TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
     if (info.Components == 4)
         return info; // refused as CMYK before its layers are looked at
     info.Layers = CountFirstFrameLayers(decoder, basic);
+    info.Whole32Bits = true;
     return info;
 }
 

@@ -78,6 +78,7 @@ TPictureInfo TPngImage::ReadInfo(const TBytes& Data) const
     info.Height = header.Height;
     info.Interlaced = header.Interlaced;
     info.Components = header.Grey ? 1 : 3;
+    info.Whole32Bits = true;
     return info;
 }
 

@@ -280,6 +280,28 @@ bool IsTiffSignature(const std::uint8_t* Data, std::size_t Size)
     return little || big;
 }
 
+namespace {
+
+int BandRows(TIFF* Tiff, int Height);
+
+// What libtiff and the reader hold while a band of rows is read: its raster of 32-bit
+// pixels, the strip (or tile) decoded, and the strip's stored bytes read from the file,
+// by half again for the buffer they are read into. A picture stored in one strip holds
+// all three at full size (a 6000 x 4000 one peaked at 178 MB at fit).
+std::uint64_t DecoderBytes(TIFF* Tiff, int Width, int Height)
+{
+    const bool tiled = TIFFIsTiled(Tiff) != 0;
+    const std::uint64_t raster = std::uint64_t(Width) * std::uint64_t(BandRows(Tiff, Height)) * 4;
+    const std::uint64_t block = tiled ? TIFFTileSize64(Tiff) : TIFFStripSize64(Tiff);
+    std::uint64_t stored = 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(Tiff) : TIFFNumberOfStrips(Tiff);
+    for (std::uint32_t i = 0; i < count; ++i)
+        stored = std::max(stored, TIFFGetStrileByteCount(Tiff, i));
+    return raster + block + stored * 3 / 2;
+}
+
+} // namespace
+
 TPictureInfo TTiffImage::ReadInfo(const TBytes& Data) const
 {
     const TTiffFile file(Data);
@@ -310,6 +332,10 @@ TPictureInfo TTiffImage::ReadInfo(const TBytes& Data) const
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
     // libtiff itself refuses other values when it reads the tag, leaving the default.
     info.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    std::uint16_t extraSamples = 0;
+    std::uint16_t* kinds = nullptr;
+    info.Whole32Bits = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraSamples, &kinds) && extraSamples > 0;
+    info.DecoderBytes = DecoderBytes(tiff, info.Width, info.Height);
     return info;
 }
 

@@ -146,6 +146,7 @@ TPictureInfo TWebPImage::ReadInfo(const TBytes& Data) const
     TPictureInfo info;
     info.Width = features.width;
     info.Height = features.height;
+    info.Reduces24Bits = true;
     return info;
 }
 

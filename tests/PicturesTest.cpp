@@ -458,8 +458,7 @@ TEST_P(JpegKinds, DecodeAtFullSizeAndAtAnEighthScale)
     ASSERT_EQ(full.Height(), 37);
     ASSERT_EQ(reduced.Width(), 23);  // ceil(61 x 3 / 8)
     ASSERT_EQ(reduced.Height(), 14); // ceil(37 x 3 / 8)
-    // Grey files go through a 236-level palette with dithering: a few levels off.
-    const int tolerance = kind.components == 1 ? 8 : 6;
+    const int tolerance = 6;
     for (int y = 4; y < 33; y += 7)
         for (int x = 4; x < 57; x += 9) {
             const auto got = Bgr(full, x, y);
