@@ -7,6 +7,7 @@
 #include "reveal/Reveal.h"
 #include "platform/window/Signals.h"
 
+#include <cstdio>
 #include <cstring>
 
 TForm1* Form1 = nullptr;
@@ -78,8 +79,9 @@ void TForm1::FormCreate(TObject*)
     PaintBrushRings(*BrushBitmap);
     SetCursor(crNone);
     if (files.A)
-        StartLookingCloser(std::move(files));
+        StartLookingCloser(std::make_unique<TPairView>(std::move(files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap)));
     TakePairSize();
+    OnDropFiles = [this](TObject*, const std::vector<std::string>& Files) { FormDropFiles(Files); };
     SetUpComplete = true;
 }
 
@@ -100,29 +102,70 @@ void TForm1::FileChanged()
         FReloadAgain = true;
         return;
     }
-    FReload =
-        std::make_unique<TPairReload>(FPair->NameA(), FPair->NameB(), FRoom, PostToLoop,
-                                      [this](std::unique_ptr<TReloadedPair> Pair) { PairReloaded(std::move(Pair)); });
+    OpenInBackground(FPair->NameA(), FPair->NameB(), true);
 }
 
-void TForm1::PairReloaded(std::unique_ptr<TReloadedPair> Pair)
+void TForm1::FormDropFiles(const std::vector<std::string>& Files)
+{
+    // Picture A is the base, B under the brush; once swapped, A is under the brush.
+    if (Files.size() == 2)
+        OpenInBackground(Files[0], Files[1], false);
+    else if (Files.size() == 1 && FPair && FPair->Swapped())
+        OpenInBackground(Files[0], FPair->NameB(), false);
+    else if (Files.size() == 1 && FPair)
+        OpenInBackground(FPair->NameA(), Files[0], false);
+    else
+        Application->ShowException(EConvertError(
+            Files.size() == 1 ? Files[0] + ": the built-in pictures have no file to pair it with; drop two pictures"
+                              : Format("%zu files were dropped: drop one picture or two", Files.size())));
+}
+
+void TForm1::OpenInBackground(const std::string& NameA, const std::string& NameB, bool Reloading)
+{
+    if (FRoom.X <= 0) {
+        try {
+            const TRect room = ScreenWorkArea();
+            FRoom = {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight};
+        } catch (const EWin32Error& e) {
+            Application->ShowException(e);
+            return;
+        }
+    }
+    // A drop takes the place of a reload at work.
+    FReloadAgain = FReloadAgain && Reloading;
+    FReload.reset();
+    FReload = std::make_unique<TPairReload>(
+        NameA, NameB, FRoom, Reloading, PostToLoop,
+        [this, Reloading](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
+            PairOpened(std::move(Pair), Failure, Reloading);
+        });
+}
+
+void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, bool Reloading)
 {
     FReload.reset();
+    if (!Failure.empty() && Reloading) {
+        std::fprintf(stderr, "reveal: %s; the picture shown is kept\n", Failure.c_str());
+        std::fflush(stderr);
+    } else if (!Failure.empty()) {
+        // In a box that leaves the program and the pair shown as they are.
+        Application->ShowException(EInvalidGraphic(Failure));
+    }
     if (Pair) {
+        // Of one size, a reload keeps the view and the masks: the next tick renders the
+        // new pixels through the view. Anything else is shown fitted, the window taking
+        // its size.
         const bool sameSize =
             Pair->Base->Width() == BaseBitmap->Width() && Pair->Base->Height() == BaseBitmap->Height();
         auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
-        next->TakeViewFrom(*FPair);
-        // The pair shown goes first, its full resolution with it.
-        FPair = std::move(next);
-        // Of one size, the next tick renders the new pixels through the view and the
-        // masks stay; else the window takes the new size, fitted.
-        if (!sameSize) {
+        if (Reloading)
+            next->TakeViewFrom(*FPair);
+        StartLookingCloser(std::move(next));
+        if (!Reloading || !sameSize) {
             BaseBitmap->Assign(Pair->Base.get());
             RevealBitmap->Assign(Pair->Reveal.get());
             TakePairSize();
         }
-        UpdateTitle();
     }
     if (FReloadAgain) {
         FReloadAgain = false;
@@ -178,16 +221,25 @@ void TForm1::TimerTimer(TObject*)
         FPair->StartFullResolution(PostToLoop);
 }
 
-void TForm1::StartLookingCloser(TPairFiles Files)
+void TForm1::StartLookingCloser(std::unique_ptr<TPairView> Pair)
 {
-    FPair = std::make_unique<TPairView>(std::move(Files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap));
-    FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()}, PostToLoop,
-                                          [this](std::size_t) { FileChanged(); });
-    OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
-    OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
-    OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
-    OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
-    OnMouseWheel = [this](TObject* s, TShiftState sh, int n, TPoint at) { FormMouseWheel(s, sh, n, at); };
+    const bool first = !FPair;
+    const bool renamed = first || FPair->NameA() != Pair->NameA() || FPair->NameB() != Pair->NameB();
+    // The pair shown goes first, its full resolution with it.
+    FPair.reset();
+    FPair = std::move(Pair);
+    if (renamed)
+        FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()}, PostToLoop,
+                                              [this](std::size_t) { FileChanged(); });
+    if (first) {
+        OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+        OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            FormMouseDown(s, b, sh, x, y);
+        };
+        OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
+        OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+        OnMouseWheel = [this](TObject* s, TShiftState sh, int n, TPoint at) { FormMouseWheel(s, sh, n, at); };
+    }
     UpdateTitle();
 }
 

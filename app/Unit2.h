@@ -51,8 +51,9 @@ private:
     // Set once every set-up step has run; until then a tick has nothing to work on.
     bool SetUpComplete = false;
 
-    // Takes the view in hand with picture files: the handlers, the view, the title.
-    void StartLookingCloser(TPairFiles Files);
+    // Takes the view in hand with a pair of picture files: the handlers, the watch on
+    // its files, the title. The pair it replaces goes first.
+    void StartLookingCloser(std::unique_ptr<TPairView> Pair);
     // Renders both pictures through the pair's view for the tick, after a change to it.
     void ShowView();
     void UpdateTitle();
@@ -61,7 +62,12 @@ private:
     void TakePairSize();
     // A file of the pair was saved: read the pair again, once the reload at work ends.
     void FileChanged();
-    void PairReloaded(std::unique_ptr<TReloadedPair> Pair);
+    // Files dropped on the window: two open as the pair, one replaces the picture under
+    // the brush.
+    void FormDropFiles(const std::vector<std::string>& Files);
+    // Opens NameA and NameB in the background, a reload of the pair shown or a new one.
+    void OpenInBackground(const std::string& NameA, const std::string& NameB, bool Reloading);
+    void PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, bool Reloading);
 
     std::unique_ptr<TPairView> FPair;
     std::string FCaption;
