@@ -19,15 +19,15 @@ namespace {
 constexpr int FrameAllowanceWidth = 16;
 constexpr int FrameAllowanceHeight = 64;
 
-// OpenPair for the two files named on the command line, fitted to the screen. A fault
-// ends the program before its window shows; false then.
-bool OpenPictureFiles(TBitmap& Base, TBitmap& Reveal, TPairFiles* Files, TPoint* Room)
+// OpenPair for the command line's first pair, fitted to the screen. A fault ends the
+// program before its window shows; false then.
+bool OpenPictureFiles(const TPairNames& Names, TBitmap& Base, TBitmap& Reveal, TPairFiles* Files, TPoint* Room)
 {
     try {
         const TEndAtOnceOnSignal loading;
         const TRect room = ScreenWorkArea();
         *Room = {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight};
-        *Files = OpenPair(CommandLine.PictureA, CommandLine.PictureB, *Room, Base, Reveal);
+        *Files = OpenPair(Names.A, Names.B, *Room, Base, Reveal);
     } catch (const EWin32Error& e) {
         Application->Abandon(e.what(), 1);
         return false;
@@ -63,7 +63,7 @@ void TForm1::FormCreate(TObject*)
         // The built-in pictures are not shown: their bytes are not kept.
         Image1->Picture.SetGraphic(nullptr);
         Image2->Picture.SetGraphic(nullptr);
-        if (!OpenPictureFiles(*BaseBitmap, *RevealBitmap, &files, &FRoom))
+        if (!ListCommandLinePairs() || !OpenPictureFiles(FPairs[0], *BaseBitmap, *RevealBitmap, &files, &FRoom))
             return;
     } else {
         LoadPicture(*Image1, *BaseBitmap);
@@ -102,25 +102,53 @@ void TForm1::FileChanged()
         FReloadAgain = true;
         return;
     }
-    OpenInBackground(FPair->NameA(), FPair->NameB(), true);
+    OpenInBackground(FPair->NameA(), FPair->NameB(), orReload);
+}
+
+bool TForm1::ListCommandLinePairs()
+{
+    std::vector<std::string> unpaired;
+    try {
+        FPairs = ListPairs(CommandLine.Files, &unpaired);
+    } catch (const std::exception& e) {
+        Application->Abandon(e.what(), 2);
+        return false;
+    }
+    for (const std::string& file : unpaired)
+        std::fprintf(stderr, "reveal: %s: has no partner in the other folder\n", file.c_str());
+    std::fflush(stderr);
+    if (FPairs.empty()) {
+        Application->Abandon(CommandLine.Files[0] + ", " + CommandLine.Files[1] + ": no pictures of one name in both",
+                             2);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::StepTo(std::size_t Index)
+{
+    if (Index >= FPairs.size() || (Index == FIndex && FPairFault.empty()))
+        return;
+    FIndex = Index;
+    OpenInBackground(FPairs[Index].A, FPairs[Index].B, orStep);
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& Files)
 {
     // Picture A is the base, B under the brush; once swapped, A is under the brush.
     if (Files.size() == 2)
-        OpenInBackground(Files[0], Files[1], false);
+        OpenInBackground(Files[0], Files[1], orDrop);
     else if (Files.size() == 1 && FPair && FPair->Swapped())
-        OpenInBackground(Files[0], FPair->NameB(), false);
+        OpenInBackground(Files[0], FPair->NameB(), orDrop);
     else if (Files.size() == 1 && FPair)
-        OpenInBackground(FPair->NameA(), Files[0], false);
+        OpenInBackground(FPair->NameA(), Files[0], orDrop);
     else
         Application->ShowException(EConvertError(
             Files.size() == 1 ? Files[0] + ": the built-in pictures have no file to pair it with; drop two pictures"
                               : Format("%zu files were dropped: drop one picture or two", Files.size())));
 }
 
-void TForm1::OpenInBackground(const std::string& NameA, const std::string& NameB, bool Reloading)
+void TForm1::OpenInBackground(const std::string& NameA, const std::string& NameB, TOpenReason Reason)
 {
     if (FRoom.X <= 0) {
         try {
@@ -131,37 +159,44 @@ void TForm1::OpenInBackground(const std::string& NameA, const std::string& NameB
             return;
         }
     }
-    // A drop takes the place of a reload at work.
-    FReloadAgain = FReloadAgain && Reloading;
+    // A drop or a step takes the place of a reload at work.
+    FReloadAgain = FReloadAgain && Reason == orReload;
     FReload.reset();
-    FReload = std::make_unique<TPairReload>(
-        NameA, NameB, FRoom, Reloading, PostToLoop,
-        [this, Reloading](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
-            PairOpened(std::move(Pair), Failure, Reloading);
-        });
+    FReload =
+        std::make_unique<TPairReload>(NameA, NameB, FRoom, Reason == orReload, PostToLoop,
+                                      [this, Reason](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
+                                          PairOpened(std::move(Pair), Failure, Reason);
+                                      });
 }
 
-void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, bool Reloading)
+void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, TOpenReason Reason)
 {
     FReload.reset();
-    if (!Failure.empty() && Reloading) {
+    if (!Failure.empty() && Reason == orReload) {
         std::fprintf(stderr, "reveal: %s; the picture shown is kept\n", Failure.c_str());
         std::fflush(stderr);
+    } else if (!Failure.empty() && Reason == orStep) {
+        // Said in the title too; the pair shown stays, and stepping on goes on.
+        std::fprintf(stderr, "reveal: %s\n", Failure.c_str());
+        std::fflush(stderr);
+        FPairFault = Failure;
+        UpdateTitle();
     } else if (!Failure.empty()) {
         // In a box that leaves the program and the pair shown as they are.
         Application->ShowException(EInvalidGraphic(Failure));
     }
     if (Pair) {
-        // Of one size, a reload keeps the view and the masks: the next tick renders the
-        // new pixels through the view. Anything else is shown fitted, the window taking
-        // its size.
-        const bool sameSize =
-            Pair->Base->Width() == BaseBitmap->Width() && Pair->Base->Height() == BaseBitmap->Height();
+        // Of one size, a reload or a step keeps the view and the masks: the next tick
+        // renders the new pixels through the view. Anything else is shown fitted, the
+        // window taking its size.
+        const bool keep = Reason != orDrop && FPair && Pair->Base->Width() == BaseBitmap->Width() &&
+                          Pair->Base->Height() == BaseBitmap->Height();
         auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
-        if (Reloading)
+        if (keep)
             next->TakeViewFrom(*FPair);
+        FPairFault.clear();
         StartLookingCloser(std::move(next));
-        if (!Reloading || !sameSize) {
+        if (!keep) {
             BaseBitmap->Assign(Pair->Base.get());
             RevealBitmap->Assign(Pair->Reveal.get());
             TakePairSize();
@@ -245,7 +280,9 @@ void TForm1::StartLookingCloser(std::unique_ptr<TPairView> Pair)
 
 void TForm1::UpdateTitle()
 {
-    const std::string caption = FPair->Title() + " \u2014 " + Application->Title;
+    std::string caption = (FPairFault.empty() ? FPair->Title() : FPairFault) + " \u2014 " + Application->Title;
+    if (FPairs.size() > 1)
+        caption = Format("%zu/%zu \u2014 ", FIndex + 1, FPairs.size()) + caption;
     if (caption != FCaption)
         SetCaption(caption);
     FCaption = caption;
@@ -253,6 +290,16 @@ void TForm1::UpdateTitle()
 
 void TForm1::FormKeyDown(TObject*, Word& Key, TShiftState Shift)
 {
+    // Key codes 33 to 36: PageUp, PageDown, End, Home.
+    constexpr Word PageUp = 33, PageDown = 34, Home = 36;
+    if (FPairs.size() > 1 && Key >= PageUp && Key <= Home) {
+        const std::size_t last = FPairs.size() - 1;
+        StepTo(Key == PageDown ? std::min(FIndex + 1, last)
+               : Key == PageUp ? (FIndex == 0 ? 0 : FIndex - 1)
+               : Key == Home   ? 0
+                               : last);
+        return;
+    }
     FPair->KeyDown(Key, Shift, ScreenToClient(Mouse->CursorPos()));
     UpdateTitle();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileWatch.h"
+#include "PairList.h"
 #include "PairReload.h"
 #include "PairView.h"
 #include "pictures/Scaling.h"
@@ -65,9 +66,16 @@ private:
     // Files dropped on the window: two open as the pair, one replaces the picture under
     // the brush.
     void FormDropFiles(const std::vector<std::string>& Files);
+    // Why a pair is opened while one is shown.
+    enum TOpenReason { orReload, orDrop, orStep };
     // Opens NameA and NameB in the background, a reload of the pair shown or a new one.
-    void OpenInBackground(const std::string& NameA, const std::string& NameB, bool Reloading);
-    void PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, bool Reloading);
+    void OpenInBackground(const std::string& NameA, const std::string& NameB, TOpenReason Reason);
+    void PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, TOpenReason Reason);
+    // The command line's pairs into FPairs, what could not be paired said on stderr;
+    // false, the program ending, when there are none.
+    bool ListCommandLinePairs();
+    // Goes to pair Index of the command line's (PageDown, PageUp, Home, End).
+    void StepTo(std::size_t Index);
 
     std::unique_ptr<TPairView> FPair;
     std::string FCaption;
@@ -76,6 +84,11 @@ private:
     std::unique_ptr<TFileWatch> FWatch;
     std::unique_ptr<TPairReload> FReload;
     bool FReloadAgain = false;
+    // The command line's pairs, and the one asked for last.
+    std::vector<TPairNames> FPairs;
+    std::size_t FIndex = 0;
+    // Why the pair asked for last could not be opened, for the title; empty when it was.
+    std::string FPairFault;
 };
 
 extern TForm1* Form1;

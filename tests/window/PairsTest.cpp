@@ -1,7 +1,8 @@
-// Files dropped on the window, as a file manager drops them: this test is the XDND
-// source (enter, position, drop, the selection's text/uri-list, finished), no tool of
-// its own. Two files open as the pair, with no arguments too; one replaces the picture
-// under the brush; a file that cannot be opened is refused in a box and the pair stays.
+// Other pairs than the one the program started with. Files dropped on the window, as a
+// file manager drops them: this test is the XDND source (enter, position, drop, the
+// selection's text/uri-list, finished). Two files open as the pair, with no arguments
+// too; one replaces the picture under the brush; a file that cannot be opened is
+// refused in a box and the pair stays. Many pairs, and two folders, stepped through.
 #include "WindowFixture.h"
 
 #include <X11/Xatom.h>
@@ -107,7 +108,7 @@ bool DropFiles(Window Target, const std::vector<std::string>& Files, std::string
     return done;
 }
 
-struct Drop : WindowTest {
+struct Pairs : WindowTest {
     std::string dir;
     std::unique_ptr<Program> program;
     Window w = 0;
@@ -138,7 +139,7 @@ struct Drop : WindowTest {
 
 } // namespace
 
-TEST_F(Drop, TwoFilesOpenAsThePairWithNoArguments)
+TEST_F(Pairs, TwoFilesOpenAsThePairWithNoArguments)
 {
     Start({});
     std::string why;
@@ -148,7 +149,7 @@ TEST_F(Drop, TwoFilesOpenAsThePairWithNoArguments)
         Patience, [&] { return WindowTitle(w, "_NET_WM_NAME") == "green.jpg \u27F7 blue.jpg \u2014 reveal"; }));
 }
 
-TEST_F(Drop, OneFileReplacesThePictureUnderTheBrush)
+TEST_F(Pairs, OneFileReplacesThePictureUnderTheBrush)
 {
     Start({dir + "red.jpg", dir + "blue.jpg"});
     std::string why;
@@ -159,7 +160,7 @@ TEST_F(Drop, OneFileReplacesThePictureUnderTheBrush)
     EXPECT_EQ(program->Stderr(), "");
 }
 
-TEST_F(Drop, AFileThatCannotBeOpenedIsRefusedAndThePairStays)
+TEST_F(Pairs, AFileThatCannotBeOpenedIsRefusedAndThePairStays)
 {
     Start({dir + "red.jpg", dir + "blue.jpg"});
     std::string why;
@@ -172,4 +173,46 @@ TEST_F(Drop, AFileThatCannotBeOpenedIsRefusedAndThePairStays)
     EXPECT_TRUE(CentreShows(w, {200, 40, 40}));
     if (box != 0)
         SendCloseRequest(box);
+}
+
+// Three pairs given, the second of them damaged: PageDown and PageUp step through them,
+// the damaged one said in the title and on stderr while the pair shown stays, and End
+// and Home go to the last and the first. Folders pair their pictures by name.
+TEST_F(Pairs, PageKeysStepThroughThePairs)
+{
+    Start({dir + "red.jpg", dir + "blue.jpg", dir + "empty.jpg", dir + "blue.jpg", dir + "green.jpg", dir + "red.jpg"});
+    auto titled = [&](const std::string& Title) {
+        return Eventually(Patience, [&] { return WindowTitle(w, "_NET_WM_NAME") == Title + " \u2014 reveal"; });
+    };
+    EXPECT_TRUE(titled("1/3 \u2014 red.jpg \u27F7 blue.jpg"));
+    Xdotool("key --window " + std::to_string(w) + " Next");
+    EXPECT_TRUE(titled("2/3 \u2014 " + dir + "empty.jpg: is empty"));
+    EXPECT_TRUE(CentreShows(w, {200, 40, 40}));
+    Xdotool("key --window " + std::to_string(w) + " Next");
+    EXPECT_TRUE(titled("3/3 \u2014 green.jpg \u27F7 red.jpg"));
+    EXPECT_TRUE(Eventually(Patience, [&] { return CentreShows(w, {40, 200, 40}); }));
+    Xdotool("key --window " + std::to_string(w) + " Home");
+    EXPECT_TRUE(titled("1/3 \u2014 red.jpg \u27F7 blue.jpg"));
+    Xdotool("key --window " + std::to_string(w) + " End");
+    EXPECT_TRUE(titled("3/3 \u2014 green.jpg \u27F7 red.jpg"));
+    Xdotool("key --window " + std::to_string(w) + " Prior");
+    EXPECT_TRUE(titled("2/3 \u2014 " + dir + "empty.jpg: is empty"));
+    EXPECT_EQ(program->Stderr(), "reveal: " + dir + "empty.jpg: is empty\nreveal: " + dir + "empty.jpg: is empty\n");
+}
+
+TEST_F(Pairs, TwoFoldersPairTheirPicturesByName)
+{
+    std::filesystem::create_directories(dir + "before");
+    std::filesystem::create_directories(dir + "after");
+    ASSERT_TRUE(WriteBytes(dir + "before/lake.jpg", Solid(200, 40, 40)));
+    ASSERT_TRUE(WriteBytes(dir + "after/lake.jpg", Solid(40, 40, 200)));
+    ASSERT_TRUE(WriteBytes(dir + "before/hill.jpg", Solid(40, 200, 40)));
+    ASSERT_TRUE(WriteBytes(dir + "after/hill.jpg", Solid(40, 40, 200)));
+    ASSERT_TRUE(WriteBytes(dir + "before/alone.jpg", Solid(40, 40, 200)));
+    Start({dir + "before", dir + "after"});
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return WindowTitle(w, "_NET_WM_NAME") == "1/2 \u2014 hill.jpg \u27F7 hill.jpg \u2014 reveal";
+    }));
+    EXPECT_TRUE(Eventually(Patience, [&] { return CentreShows(w, {40, 200, 40}); }));
+    EXPECT_EQ(program->Stderr(), "reveal: " + dir + "before/alone.jpg: has no partner in the other folder\n");
 }
