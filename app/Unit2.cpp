@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 TForm1* Form1 = nullptr;
 
@@ -110,8 +111,8 @@ bool TForm1::ListCommandLinePairs()
     std::vector<std::string> unpaired;
     try {
         FPairs = ListPairs(CommandLine.Files, &unpaired);
-    } catch (const std::exception& e) {
-        Application->Abandon(e.what(), 2);
+    } catch (const std::filesystem::filesystem_error& e) {
+        Application->Abandon(e.path1().string() + ": cannot be read (" + e.code().message() + ")", 2);
         return false;
     }
     for (const std::string& file : unpaired)
