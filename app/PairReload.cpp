@@ -3,6 +3,12 @@
 #include <atomic>
 #include <pthread.h>
 
+std::filesystem::file_time_type ChangedTime(const std::string& Path)
+{
+    std::error_code error;
+    return std::filesystem::last_write_time(Path, error);
+}
+
 struct TPairReload::TShared {
     std::string NameA, NameB;
     TPoint Room{0, 0};
@@ -24,6 +30,8 @@ void TPairReload::TShared::Run()
     auto pair = std::make_unique<TReloadedPair>();
     pair->Base = std::make_unique<TBitmap>();
     pair->Reveal = std::make_unique<TBitmap>();
+    pair->ChangedA = ChangedTime(NameA);
+    pair->ChangedB = ChangedTime(NameB);
     try {
         pair->Files = OpenPair(NameA, NameB, Room, *pair->Base, *pair->Reveal, Reloading, &Stop);
     } catch (const EPairFile& e) {

@@ -6,15 +6,22 @@
 #include "FullResolution.h"
 #include "PictureFiles.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 struct TReloadedPair {
     TPairFiles Files;
+    // The files' times of change as they were read: a pair decoded ahead is read again
+    // when a file has changed since.
+    std::filesystem::file_time_type ChangedA, ChangedB;
     // The fitted decodes, B covering A's frame.
     std::unique_ptr<TBitmap> Base, Reveal;
 };
+
+// A file's time of change; the least time when it cannot be had.
+std::filesystem::file_time_type ChangedTime(const std::string& Path);
 
 class TPairReload {
 public:

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "CommandLine.h"
+#include "DecodeMemory.h"
 #include "PictureFiles.h"
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
@@ -131,7 +132,69 @@ void TForm1::StepTo(std::size_t Index)
     if (Index >= FPairs.size() || (Index == FIndex && FPairFault.empty()))
         return;
     FIndex = Index;
+    FReload.reset();
+    FReloadAgain = false;
+    if (Index == FAheadIndex && FAheadDone) {
+        TakeAhead();
+        return;
+    }
+    if (Index == FAheadIndex && FAhead) {
+        FAheadWanted = true;
+        return;
+    }
+    DropAhead();
     OpenInBackground(FPairs[Index].A, FPairs[Index].B, orStep);
+}
+
+void TForm1::DecodeAhead()
+{
+    const std::size_t next = FIndex + 1;
+    if (next >= FPairs.size() || FReload || FAhead || (FAheadDone && FAheadIndex == next) || !FPair ||
+        !FPair->FullResolutionEnded())
+        return;
+    // Room for two fitted pictures and their decodes beside what is held.
+    const std::uint64_t need = std::uint64_t(PictureWidth) * std::uint64_t(PictureHeight) * 4 * 6;
+    if (!Affordable(need, MemoryAvailable()))
+        return;
+    DropAhead();
+    FAheadIndex = next;
+    FAhead = std::make_unique<TPairReload>(FPairs[next].A, FPairs[next].B, FRoom, false, PostToLoop,
+                                           [this](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
+                                               AheadEnded(std::move(Pair), Failure);
+                                           });
+}
+
+void TForm1::AheadEnded(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure)
+{
+    FAhead.reset();
+    FAheadPair = std::move(Pair);
+    FAheadFailure = Failure;
+    FAheadDone = true;
+    if (FAheadWanted)
+        TakeAhead();
+}
+
+void TForm1::TakeAhead()
+{
+    std::unique_ptr<TReloadedPair> pair = std::move(FAheadPair);
+    const std::string failure = FAheadFailure;
+    DropAhead();
+    const TPairNames& names = FPairs[FIndex];
+    // Saved again since it was decoded ahead, or unread then: read it now.
+    if (ChangedTime(names.A) != (pair ? pair->ChangedA : std::filesystem::file_time_type{}) ||
+        ChangedTime(names.B) != (pair ? pair->ChangedB : std::filesystem::file_time_type{})) {
+        OpenInBackground(names.A, names.B, orStep);
+        return;
+    }
+    PairOpened(std::move(pair), failure, orStep);
+}
+
+void TForm1::DropAhead()
+{
+    FAhead.reset();
+    FAheadPair.reset();
+    FAheadDone = false;
+    FAheadWanted = false;
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& Files)
@@ -218,6 +281,7 @@ void TForm1::FormDestroy(TObject*)
     // The background work first: stopped and joined.
     FWatch.reset();
     FReload.reset();
+    FAhead.reset();
     FPair.reset();
     delete BaseBitmap;
     BaseBitmap = nullptr;
@@ -255,6 +319,7 @@ void TForm1::TimerTimer(TObject*)
     // The full resolution is decoded once the first tick is on the screen.
     if (FPair && !FPair->FullResolutionStarted())
         FPair->StartFullResolution(PostToLoop);
+    DecodeAhead();
 }
 
 void TForm1::StartLookingCloser(std::unique_ptr<TPairView> Pair)

@@ -74,6 +74,12 @@ private:
     // The command line's pairs into FPairs, what could not be paired said on stderr;
     // false, the program ending, when there are none.
     bool ListCommandLinePairs();
+    // Decodes the command line's next pair ahead, once the pair shown has its full
+    // resolution and while the memory allows, so that stepping to it costs a redraw.
+    void DecodeAhead();
+    void AheadEnded(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure);
+    void TakeAhead();
+    void DropAhead();
     // Goes to pair Index of the command line's (PageDown, PageUp, Home, End).
     void StepTo(std::size_t Index);
 
@@ -89,6 +95,14 @@ private:
     std::size_t FIndex = 0;
     // Why the pair asked for last could not be opened, for the title; empty when it was.
     std::string FPairFault;
+    // Pair FAheadIndex decoded ahead: at work, or done with its pair or its failure;
+    // wanted when the step to it came before it was done.
+    std::unique_ptr<TPairReload> FAhead;
+    std::unique_ptr<TReloadedPair> FAheadPair;
+    std::string FAheadFailure;
+    std::size_t FAheadIndex = 0;
+    bool FAheadDone = false;
+    bool FAheadWanted = false;
 };
 
 extern TForm1* Form1;
