@@ -2,6 +2,7 @@
 
 #include "pictures/FormatList.h"
 
+#include <algorithm>
 #include <vector>
 
 TCommandLine CommandLine;
@@ -12,6 +13,8 @@ namespace {
 const char* UsageWithoutFormats()
 {
     return "Usage: reveal [PICTURE_A PICTURE_B]\n"
+           "   or: reveal A1 B1 A2 B2 ...  (many pairs)\n"
+           "   or: reveal FOLDER_A FOLDER_B  (pictures paired by name without extension)\n"
            "Shows picture A; a soft brush that follows the pointer lets picture B show\n"
            "through, fading back to A. Without pictures it shows its own two.\n"
            "PICTURE_A and PICTURE_B are {formats} files;\n"
@@ -26,6 +29,7 @@ const char* UsageWithoutFormats()
            "  arrows     pan an eighth of the window; with Shift, one picture pixel\n"
            "  Space      held: the picture under the brush alone\n"
            "  S          swap: B shown, A under the brush\n"
+           "  PageDown PageUp Home End  the next, previous, first or last pair\n"
            "\n"
            "  --help     show this text and end\n"
            "  --version  show the version and end\n"
@@ -70,13 +74,16 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv)
             files.push_back(arg);
         }
     }
-    if (files.size() == 2 && !files[0].empty() && !files[1].empty()) {
+    const bool named = std::none_of(files.begin(), files.end(), [](const std::string& f) { return f.empty(); });
+    if (files.size() >= 2 && files.size() % 2 == 0 && named) {
         result.PictureA = files[0];
         result.PictureB = files[1];
+        result.Files = files;
     } else if (!files.empty() || optionsEnded) {
         result.Action = TCommandLine::caUsageError;
-        result.Error = files.size() == 2 ? std::string("a file name is empty")
-                                         : "two pictures are needed, " + std::to_string(files.size()) + " given";
+        result.Error = files.size() >= 2 && files.size() % 2 == 0
+                           ? std::string("a file name is empty")
+                           : "two pictures are needed, " + std::to_string(files.size()) + " given";
     }
     return result;
 }

@@ -1,17 +1,24 @@
 #include "PairReload.h"
 
 #include <atomic>
-#include <cstdio>
 #include <pthread.h>
+
+std::filesystem::file_time_type ChangedTime(const std::string& Path)
+{
+    std::error_code error;
+    return std::filesystem::last_write_time(Path, error);
+}
 
 struct TPairReload::TShared {
     std::string NameA, NameB;
     TPoint Room{0, 0};
+    bool Reloading = true;
     TFullResolution::TPost Post;
     TEndEvent OnEnd;
     std::atomic<bool> Stop{false};
     // Written by the reload before it posts, read on the loop's thread after.
     std::unique_ptr<TReloadedPair> Result;
+    std::string Failure;
     // The loop's thread only: the owner is gone.
     bool Cancelled = false;
 
@@ -23,26 +30,26 @@ void TPairReload::TShared::Run()
     auto pair = std::make_unique<TReloadedPair>();
     pair->Base = std::make_unique<TBitmap>();
     pair->Reveal = std::make_unique<TBitmap>();
+    pair->ChangedA = ChangedTime(NameA);
+    pair->ChangedB = ChangedTime(NameB);
     try {
-        pair->Files = OpenPair(NameA, NameB, Room, *pair->Base, *pair->Reveal, true, &Stop);
+        pair->Files = OpenPair(NameA, NameB, Room, *pair->Base, *pair->Reveal, Reloading, &Stop);
     } catch (const EPairFile& e) {
-        if (!Stop) {
-            std::fprintf(stderr, "reveal: %s: %s; the picture shown is kept\n", e.File.c_str(), e.what());
-            std::fflush(stderr);
-        }
+        Failure = e.File + ": " + e.what();
         return;
     }
     if (!Stop)
         Result = std::move(pair);
 }
 
-TPairReload::TPairReload(std::string NameA, std::string NameB, TPoint Room, TFullResolution::TPost Post,
+TPairReload::TPairReload(std::string NameA, std::string NameB, TPoint Room, bool Reloading, TFullResolution::TPost Post,
                          TEndEvent OnEnd)
     : FShared(std::make_shared<TShared>())
 {
     FShared->NameA = std::move(NameA);
     FShared->NameB = std::move(NameB);
     FShared->Room = Room;
+    FShared->Reloading = Reloading;
     FShared->Post = std::move(Post);
     FShared->OnEnd = std::move(OnEnd);
     FThread = std::thread([shared = FShared] {
@@ -50,13 +57,12 @@ TPairReload::TPairReload(std::string NameA, std::string NameB, TPoint Room, TFul
         try {
             shared->Run();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "reveal: %s, %s: not reloaded (%s)\n", shared->NameA.c_str(), shared->NameB.c_str(),
-                         e.what());
-            std::fflush(stderr);
+            // Only what neither file's step holds: a little memory for the pair itself.
+            shared->Failure = shared->NameA + ", " + shared->NameB + ": " + e.what();
         }
         shared->Post([shared] {
             if (!shared->Cancelled)
-                shared->OnEnd(std::move(shared->Result));
+                shared->OnEnd(std::move(shared->Result), shared->Stop ? std::string() : shared->Failure);
         });
     });
 }

@@ -1,27 +1,37 @@
-// The pair opened and decoded again in the background after one of its files was saved,
-// fitted as at start-up; the pair on the screen stays until it is ready.
+// A pair opened and decoded in the background, fitted as at start-up: the pair again
+// after one of its files was saved, or files dropped on the window. The pair on the
+// screen stays until it is ready.
 #pragma once
 
 #include "FullResolution.h"
 #include "PictureFiles.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 struct TReloadedPair {
     TPairFiles Files;
+    // The files' times of change as they were read: a pair decoded ahead is read again
+    // when a file has changed since.
+    std::filesystem::file_time_type ChangedA, ChangedB;
     // The fitted decodes, B covering A's frame.
     std::unique_ptr<TBitmap> Base, Reveal;
 };
 
+// A file's time of change; the least time when it cannot be had.
+std::filesystem::file_time_type ChangedTime(const std::string& Path);
+
 class TPairReload {
 public:
-    // Runs on the loop's thread once the reload has ended: with the pair, or null when
-    // a file could not be read or decoded whole (one line on stderr has named it).
-    using TEndEvent = std::function<void(std::unique_ptr<TReloadedPair> Pair)>;
+    // Runs on the loop's thread once the reload has ended: with the pair, or null and
+    // the file that failed and why ("b.jpg: is empty").
+    using TEndEvent = std::function<void(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure)>;
 
-    TPairReload(std::string NameA, std::string NameB, TPoint Room, TFullResolution::TPost Post, TEndEvent OnEnd);
+    // Reloading: a file saved again (OpenPair's Reloading), else files opened anew.
+    TPairReload(std::string NameA, std::string NameB, TPoint Room, bool Reloading, TFullResolution::TPost Post,
+                TEndEvent OnEnd);
     // Tells the decodes to stop and joins them; OnEnd never runs.
     ~TPairReload();
     TPairReload(const TPairReload&) = delete;

@@ -31,6 +31,8 @@ public:
     // (TFullResolution). Once only; the files' bytes are let go of when it ends.
     void StartFullResolution(TFullResolution::TPost Post);
     bool FullResolutionStarted() const { return FFullAsked; }
+    // Whether the full-resolution decode has ended, with its levels or without.
+    bool FullResolutionEnded() const { return FFullAsked && !FFullResolution; }
     // The full-resolution levels, once decoded.
     const TFullPair* Full() const { return FFull.get(); }
 

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "CommandLine.h"
+#include "DecodeMemory.h"
 #include "PictureFiles.h"
 #include "pictures/PictureStep.h"
 #include "reveal/Brush.h"
@@ -8,7 +9,9 @@
 #include "platform/window/Signals.h"
 #include "platform/window/VideoDriver.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 TForm1* Form1 = nullptr;
 
@@ -19,15 +22,15 @@ namespace {
 constexpr int FrameAllowanceWidth = 16;
 constexpr int FrameAllowanceHeight = 64;
 
-// OpenPair for the two files named on the command line, fitted to the screen. A fault
-// ends the program before its window shows; false then.
-bool OpenPictureFiles(TBitmap& Base, TBitmap& Reveal, TPairFiles* Files, TPoint* Room)
+// OpenPair for the command line's first pair, fitted to the screen. A fault ends the
+// program before its window shows; false then.
+bool OpenPictureFiles(const TPairNames& Names, TBitmap& Base, TBitmap& Reveal, TPairFiles* Files, TPoint* Room)
 {
     try {
         const TEndAtOnceOnSignal loading;
         const TRect room = ScreenWorkArea();
         *Room = {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight};
-        *Files = OpenPair(CommandLine.PictureA, CommandLine.PictureB, *Room, Base, Reveal);
+        *Files = OpenPair(Names.A, Names.B, *Room, Base, Reveal);
     } catch (const EWin32Error& e) {
         Application->Abandon(e.what(), 1);
         return false;
@@ -63,7 +66,7 @@ void TForm1::FormCreate(TObject*)
         // The built-in pictures are not shown: their bytes are not kept.
         Image1->Picture.SetGraphic(nullptr);
         Image2->Picture.SetGraphic(nullptr);
-        if (!OpenPictureFiles(*BaseBitmap, *RevealBitmap, &files, &FRoom))
+        if (!ListCommandLinePairs() || !OpenPictureFiles(FPairs[0], *BaseBitmap, *RevealBitmap, &files, &FRoom))
             return;
     } else {
         LoadPicture(*Image1, *BaseBitmap);
@@ -79,8 +82,9 @@ void TForm1::FormCreate(TObject*)
     PaintBrushRings(*BrushBitmap);
     SetCursor(crNone);
     if (files.A)
-        StartLookingCloser(std::move(files));
+        StartLookingCloser(std::make_unique<TPairView>(std::move(files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap)));
     TakePairSize();
+    OnDropFiles = [this](TObject*, const std::vector<std::string>& Files) { FormDropFiles(Files); };
     SetUpComplete = true;
 }
 
@@ -101,29 +105,167 @@ void TForm1::FileChanged()
         FReloadAgain = true;
         return;
     }
-    FReload =
-        std::make_unique<TPairReload>(FPair->NameA(), FPair->NameB(), FRoom, PostToLoop,
-                                      [this](std::unique_ptr<TReloadedPair> Pair) { PairReloaded(std::move(Pair)); });
+    OpenInBackground(FPair->NameA(), FPair->NameB(), orReload);
 }
 
-void TForm1::PairReloaded(std::unique_ptr<TReloadedPair> Pair)
+bool TForm1::ListCommandLinePairs()
+{
+    std::vector<std::string> unpaired;
+    try {
+        FPairs = ListPairs(CommandLine.Files, &unpaired);
+    } catch (const std::filesystem::filesystem_error& e) {
+        Application->Abandon(e.path1().string() + ": cannot be read (" + e.code().message() + ")", 2);
+        return false;
+    }
+    for (const std::string& file : unpaired)
+        std::fprintf(stderr, "reveal: %s: has no partner in the other folder\n", file.c_str());
+    std::fflush(stderr);
+    if (FPairs.empty()) {
+        Application->Abandon(CommandLine.Files[0] + ", " + CommandLine.Files[1] + ": no pictures of one name in both",
+                             2);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::StepTo(std::size_t Index)
+{
+    if (Index >= FPairs.size() || (Index == FIndex && FPairFault.empty()))
+        return;
+    FIndex = Index;
+    FReload.reset();
+    FReloadAgain = false;
+    if (Index == FAheadIndex && FAheadDone) {
+        TakeAhead();
+        return;
+    }
+    if (Index == FAheadIndex && FAhead) {
+        FAheadWanted = true;
+        return;
+    }
+    DropAhead();
+    OpenInBackground(FPairs[Index].A, FPairs[Index].B, orStep);
+}
+
+void TForm1::DecodeAhead()
+{
+    const std::size_t next = FIndex + 1;
+    if (next >= FPairs.size() || FReload || FAhead || (FAheadDone && FAheadIndex == next) || !FPair ||
+        !FPair->FullResolutionEnded())
+        return;
+    // Room for two fitted pictures and their decodes beside what is held.
+    const std::uint64_t need = std::uint64_t(PictureWidth) * std::uint64_t(PictureHeight) * 4 * 6;
+    if (!Affordable(need, MemoryAvailable()))
+        return;
+    DropAhead();
+    FAheadIndex = next;
+    FAhead = std::make_unique<TPairReload>(FPairs[next].A, FPairs[next].B, FRoom, false, PostToLoop,
+                                           [this](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
+                                               AheadEnded(std::move(Pair), Failure);
+                                           });
+}
+
+void TForm1::AheadEnded(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure)
+{
+    FAhead.reset();
+    FAheadPair = std::move(Pair);
+    FAheadFailure = Failure;
+    FAheadDone = true;
+    if (FAheadWanted)
+        TakeAhead();
+}
+
+void TForm1::TakeAhead()
+{
+    std::unique_ptr<TReloadedPair> pair = std::move(FAheadPair);
+    const std::string failure = FAheadFailure;
+    DropAhead();
+    const TPairNames& names = FPairs[FIndex];
+    // Saved again since it was decoded ahead, or unread then: read it now.
+    if (ChangedTime(names.A) != (pair ? pair->ChangedA : std::filesystem::file_time_type{}) ||
+        ChangedTime(names.B) != (pair ? pair->ChangedB : std::filesystem::file_time_type{})) {
+        OpenInBackground(names.A, names.B, orStep);
+        return;
+    }
+    PairOpened(std::move(pair), failure, orStep);
+}
+
+void TForm1::DropAhead()
+{
+    FAhead.reset();
+    FAheadPair.reset();
+    FAheadDone = false;
+    FAheadWanted = false;
+}
+
+void TForm1::FormDropFiles(const std::vector<std::string>& Files)
+{
+    // Picture A is the base, B under the brush; once swapped, A is under the brush.
+    if (Files.size() == 2)
+        OpenInBackground(Files[0], Files[1], orDrop);
+    else if (Files.size() == 1 && FPair && FPair->Swapped())
+        OpenInBackground(Files[0], FPair->NameB(), orDrop);
+    else if (Files.size() == 1 && FPair)
+        OpenInBackground(FPair->NameA(), Files[0], orDrop);
+    else
+        Application->ShowException(EConvertError(
+            Files.size() == 1 ? Files[0] + ": the built-in pictures have no file to pair it with; drop two pictures"
+                              : Format("%zu files were dropped: drop one picture or two", Files.size())));
+}
+
+void TForm1::OpenInBackground(const std::string& NameA, const std::string& NameB, TOpenReason Reason)
+{
+    if (FRoom.X <= 0) {
+        try {
+            const TRect room = ScreenWorkArea();
+            FRoom = {room.Width() - FrameAllowanceWidth, room.Height() - FrameAllowanceHeight};
+        } catch (const EWin32Error& e) {
+            Application->ShowException(e);
+            return;
+        }
+    }
+    // A drop or a step takes the place of a reload at work.
+    FReloadAgain = FReloadAgain && Reason == orReload;
+    FReload.reset();
+    FReload =
+        std::make_unique<TPairReload>(NameA, NameB, FRoom, Reason == orReload, PostToLoop,
+                                      [this, Reason](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
+                                          PairOpened(std::move(Pair), Failure, Reason);
+                                      });
+}
+
+void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, TOpenReason Reason)
 {
     FReload.reset();
+    if (!Failure.empty() && Reason == orReload) {
+        std::fprintf(stderr, "reveal: %s; the picture shown is kept\n", Failure.c_str());
+        std::fflush(stderr);
+    } else if (!Failure.empty() && Reason == orStep) {
+        // Said in the title too; the pair shown stays, and stepping on goes on.
+        std::fprintf(stderr, "reveal: %s\n", Failure.c_str());
+        std::fflush(stderr);
+        FPairFault = Failure;
+        UpdateTitle();
+    } else if (!Failure.empty()) {
+        // In a box that leaves the program and the pair shown as they are.
+        Application->ShowException(EInvalidGraphic(Failure));
+    }
     if (Pair) {
-        const bool sameSize =
-            Pair->Base->Width() == BaseBitmap->Width() && Pair->Base->Height() == BaseBitmap->Height();
+        // Of one size, a reload or a step keeps the view and the masks: the next tick
+        // renders the new pixels through the view. Anything else is shown fitted, the
+        // window taking its size.
+        const bool keep = Reason != orDrop && FPair && Pair->Base->Width() == BaseBitmap->Width() &&
+                          Pair->Base->Height() == BaseBitmap->Height();
         auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
-        next->TakeViewFrom(*FPair);
-        // The pair shown goes first, its full resolution with it.
-        FPair = std::move(next);
-        // Of one size, the next tick renders the new pixels through the view and the
-        // masks stay; else the window takes the new size, fitted.
-        if (!sameSize) {
+        if (keep)
+            next->TakeViewFrom(*FPair);
+        FPairFault.clear();
+        StartLookingCloser(std::move(next));
+        if (!keep) {
             BaseBitmap->Assign(Pair->Base.get());
             RevealBitmap->Assign(Pair->Reveal.get());
             TakePairSize();
         }
-        UpdateTitle();
     }
     if (FReloadAgain) {
         FReloadAgain = false;
@@ -140,6 +282,7 @@ void TForm1::FormDestroy(TObject*)
     // The background work first: stopped and joined.
     FWatch.reset();
     FReload.reset();
+    FAhead.reset();
     FPair.reset();
     delete BaseBitmap;
     BaseBitmap = nullptr;
@@ -177,24 +320,36 @@ void TForm1::TimerTimer(TObject*)
     // The full resolution is decoded once the first tick is on the screen.
     if (FPair && !FPair->FullResolutionStarted())
         FPair->StartFullResolution(PostToLoop);
+    DecodeAhead();
 }
 
-void TForm1::StartLookingCloser(TPairFiles Files)
+void TForm1::StartLookingCloser(std::unique_ptr<TPairView> Pair)
 {
-    FPair = std::make_unique<TPairView>(std::move(Files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap));
-    FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()}, PostToLoop,
-                                          [this](std::size_t) { FileChanged(); });
-    OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
-    OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
-    OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
-    OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
-    OnMouseWheel = [this](TObject* s, TShiftState sh, int n, TPoint at) { FormMouseWheel(s, sh, n, at); };
+    const bool first = !FPair;
+    const bool renamed = first || FPair->NameA() != Pair->NameA() || FPair->NameB() != Pair->NameB();
+    // The pair shown goes first, its full resolution with it.
+    FPair.reset();
+    FPair = std::move(Pair);
+    if (renamed)
+        FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()}, PostToLoop,
+                                              [this](std::size_t) { FileChanged(); });
+    if (first) {
+        OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+        OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            FormMouseDown(s, b, sh, x, y);
+        };
+        OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
+        OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+        OnMouseWheel = [this](TObject* s, TShiftState sh, int n, TPoint at) { FormMouseWheel(s, sh, n, at); };
+    }
     UpdateTitle();
 }
 
 void TForm1::UpdateTitle()
 {
-    const std::string caption = FPair->Title() + " \u2014 " + Application->Title;
+    std::string caption = (FPairFault.empty() ? FPair->Title() : FPairFault) + " \u2014 " + Application->Title;
+    if (FPairs.size() > 1)
+        caption = Format("%zu/%zu \u2014 ", FIndex + 1, FPairs.size()) + caption;
     if (caption != FCaption)
         SetCaption(caption);
     FCaption = caption;
@@ -202,6 +357,16 @@ void TForm1::UpdateTitle()
 
 void TForm1::FormKeyDown(TObject*, Word& Key, TShiftState Shift)
 {
+    // Key codes 33 to 36: PageUp, PageDown, End, Home.
+    constexpr Word PageUp = 33, PageDown = 34, Home = 36;
+    if (FPairs.size() > 1 && Key >= PageUp && Key <= Home) {
+        const std::size_t last = FPairs.size() - 1;
+        StepTo(Key == PageDown ? std::min(FIndex + 1, last)
+               : Key == PageUp ? (FIndex == 0 ? 0 : FIndex - 1)
+               : Key == Home   ? 0
+                               : last);
+        return;
+    }
     FPair->KeyDown(Key, Shift, ScreenToClient(Mouse->CursorPos()));
     UpdateTitle();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileWatch.h"
+#include "PairList.h"
 #include "PairReload.h"
 #include "PairView.h"
 #include "pictures/Scaling.h"
@@ -51,8 +52,9 @@ private:
     // Set once every set-up step has run; until then a tick has nothing to work on.
     bool SetUpComplete = false;
 
-    // Takes the view in hand with picture files: the handlers, the view, the title.
-    void StartLookingCloser(TPairFiles Files);
+    // Takes the view in hand with a pair of picture files: the handlers, the watch on
+    // its files, the title. The pair it replaces goes first.
+    void StartLookingCloser(std::unique_ptr<TPairView> Pair);
     // Renders both pictures through the pair's view for the tick, after a change to it.
     void ShowView();
     void UpdateTitle();
@@ -61,7 +63,25 @@ private:
     void TakePairSize();
     // A file of the pair was saved: read the pair again, once the reload at work ends.
     void FileChanged();
-    void PairReloaded(std::unique_ptr<TReloadedPair> Pair);
+    // Files dropped on the window: two open as the pair, one replaces the picture under
+    // the brush.
+    void FormDropFiles(const std::vector<std::string>& Files);
+    // Why a pair is opened while one is shown.
+    enum TOpenReason { orReload, orDrop, orStep };
+    // Opens NameA and NameB in the background, a reload of the pair shown or a new one.
+    void OpenInBackground(const std::string& NameA, const std::string& NameB, TOpenReason Reason);
+    void PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, TOpenReason Reason);
+    // The command line's pairs into FPairs, what could not be paired said on stderr;
+    // false, the program ending, when there are none.
+    bool ListCommandLinePairs();
+    // Decodes the command line's next pair ahead, once the pair shown has its full
+    // resolution and while the memory allows, so that stepping to it costs a redraw.
+    void DecodeAhead();
+    void AheadEnded(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure);
+    void TakeAhead();
+    void DropAhead();
+    // Goes to pair Index of the command line's (PageDown, PageUp, Home, End).
+    void StepTo(std::size_t Index);
 
     std::unique_ptr<TPairView> FPair;
     std::string FCaption;
@@ -70,6 +90,19 @@ private:
     std::unique_ptr<TFileWatch> FWatch;
     std::unique_ptr<TPairReload> FReload;
     bool FReloadAgain = false;
+    // The command line's pairs, and the one asked for last.
+    std::vector<TPairNames> FPairs;
+    std::size_t FIndex = 0;
+    // Why the pair asked for last could not be opened, for the title; empty when it was.
+    std::string FPairFault;
+    // Pair FAheadIndex decoded ahead: at work, or done with its pair or its failure;
+    // wanted when the step to it came before it was done.
+    std::unique_ptr<TPairReload> FAhead;
+    std::unique_ptr<TReloadedPair> FAheadPair;
+    std::string FAheadFailure;
+    std::size_t FAheadIndex = 0;
+    bool FAheadDone = false;
+    bool FAheadWanted = false;
 };
 
 extern TForm1* Form1;

@@ -137,8 +137,8 @@ void Reload(benchmark::State& State)
     TQueue queue;
     for (auto _ : State) {
         std::unique_ptr<TReloadedPair> pair;
-        TPairReload reload(PairFile(false), PairFile(true), {1904, 1016}, queue.Post(),
-                           [&](std::unique_ptr<TReloadedPair> Pair) { pair = std::move(Pair); });
+        TPairReload reload(PairFile(false), PairFile(true), {1904, 1016}, true, queue.Post(),
+                           [&](std::unique_ptr<TReloadedPair> Pair, const std::string&) { pair = std::move(Pair); });
         queue.RunOne();
         if (!pair)
             State.SkipWithError("not reloaded");

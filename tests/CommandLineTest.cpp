@@ -24,6 +24,10 @@ TEST(CommandLine, EachArgumentListHasOneOutcome)
         {{"one.jpg"}, TCommandLine::caUsageError, "", "", "two pictures are needed, 1 given"},
         {{"a", "b", "c"}, TCommandLine::caUsageError, "", "", "two pictures are needed, 3 given"},
         {{"--"}, TCommandLine::caUsageError, "", "", "two pictures are needed, 0 given"},
+        // Many pairs: the first is A and B.
+        {{"a1", "b1", "a2", "b2"}, TCommandLine::caRun, "a1", "b1", ""},
+        {{"a1", "b1", "a2", "b2", "a3"}, TCommandLine::caUsageError, "", "", "two pictures are needed, 5 given"},
+        {{"a1", "b1", "a2", ""}, TCommandLine::caUsageError, "", "", "a file name is empty"},
         {{"-v"}, TCommandLine::caUsageError, "", "", "unknown option -v"},
         {{"a.jpg", "--frobnicate", "b.jpg"}, TCommandLine::caUsageError, "", "", "unknown option --frobnicate"},
         {{"--help", "a.jpg"}, TCommandLine::caUsageError, "", "", "--help takes nothing else with it"},
