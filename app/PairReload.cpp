@@ -13,6 +13,7 @@ struct TPairReload::TShared {
     std::string NameA, NameB;
     TPoint Room{0, 0};
     bool Reloading = true;
+    bool Ahead = false;
     TFullResolution::TPost Post;
     TEndEvent OnEnd;
     std::atomic<bool> Stop{false};
@@ -33,7 +34,7 @@ void TPairReload::TShared::Run()
     pair->ChangedA = ChangedTime(NameA);
     pair->ChangedB = ChangedTime(NameB);
     try {
-        pair->Files = OpenPair(NameA, NameB, Room, *pair->Base, *pair->Reveal, Reloading, &Stop);
+        pair->Files = OpenPair(NameA, NameB, Room, *pair->Base, *pair->Reveal, Reloading, &Stop, !Ahead);
     } catch (const EPairFile& e) {
         Failure = e.File + ": " + e.what();
         return;
@@ -43,13 +44,14 @@ void TPairReload::TShared::Run()
 }
 
 TPairReload::TPairReload(std::string NameA, std::string NameB, TPoint Room, bool Reloading, TFullResolution::TPost Post,
-                         TEndEvent OnEnd)
+                         TEndEvent OnEnd, bool Ahead)
     : FShared(std::make_shared<TShared>())
 {
     FShared->NameA = std::move(NameA);
     FShared->NameB = std::move(NameB);
     FShared->Room = Room;
     FShared->Reloading = Reloading;
+    FShared->Ahead = Ahead;
     FShared->Post = std::move(Post);
     FShared->OnEnd = std::move(OnEnd);
     FThread = std::thread([shared = FShared] {

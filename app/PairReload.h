@@ -30,8 +30,9 @@ public:
     using TEndEvent = std::function<void(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure)>;
 
     // Reloading: a file saved again (OpenPair's Reloading), else files opened anew.
+    // Ahead: the next pair, decoded while another is shown (OpenPair's KeepWhole off).
     TPairReload(std::string NameA, std::string NameB, TPoint Room, bool Reloading, TFullResolution::TPost Post,
-                TEndEvent OnEnd);
+                TEndEvent OnEnd, bool Ahead = false);
     // Tells the decodes to stop and joins them; OnEnd never runs.
     ~TPairReload();
     TPairReload(const TPairReload&) = delete;

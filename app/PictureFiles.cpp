@@ -135,7 +135,7 @@ std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path)
 }
 
 TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal,
-                    bool Reloading, const std::atomic<bool>* Stop)
+                    bool Reloading, const std::atomic<bool>* Stop, bool KeepWhole)
 {
     TPairFiles files;
     files.NameA = NameA;
@@ -166,7 +166,8 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
         scaleB = b.CoverDecodeScale(shown.ScaledWidth, shown.ScaledHeight);
     }
     const bool inTurn = TakeTurns(a, files.Fit, b, scaleB);
-    KeepWholeWhereAffordable(files, inTurn);
+    if (KeepWhole)
+        KeepWholeWhereAffordable(files, inTurn);
     DecodePair(files, Base, Reveal, scaleB, frame, inTurn, Reloading, Stop);
     for (std::unique_ptr<TBitmap>* whole : {&files.WholeA, &files.WholeB})
         if (*whole && (*whole)->Empty())

@@ -43,6 +43,8 @@ std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path);
 // Raises EPairFile naming the file that failed. Reloading (a file saved again): a
 // picture whose data is cut short or damaged is refused rather than shown as far as it
 // decodes (it may be half-written), and nothing is said of B's cover. Stop, when set
-// from another thread, ends the decodes early (TFileGraphic::DecodeInto).
+// from another thread, ends the decodes early (TFileGraphic::DecodeInto). KeepWhole:
+// the pictures may be kept whole for full resolution (TPairFiles::WholeA); not for a
+// pair decoded ahead, which would hold them beside the pair shown.
 TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint Room, TBitmap& Base, TBitmap& Reveal,
-                    bool Reloading = false, const std::atomic<bool>* Stop = nullptr);
+                    bool Reloading = false, const std::atomic<bool>* Stop = nullptr, bool KeepWhole = true);

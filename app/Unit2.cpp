@@ -159,10 +159,12 @@ void TForm1::DecodeAhead()
         return;
     DropAhead();
     FAheadIndex = next;
-    FAhead = std::make_unique<TPairReload>(FPairs[next].A, FPairs[next].B, FRoom, false, PostToLoop,
-                                           [this](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
-                                               AheadEnded(std::move(Pair), Failure);
-                                           });
+    FAhead = std::make_unique<TPairReload>(
+        FPairs[next].A, FPairs[next].B, FRoom, false, PostToLoop,
+        [this](std::unique_ptr<TReloadedPair> Pair, const std::string& Failure) {
+            AheadEnded(std::move(Pair), Failure);
+        },
+        true);
 }
 
 void TForm1::AheadEnded(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure)
