@@ -47,8 +47,9 @@ private:
     std::deque<std::function<void()>> FQueue;
 };
 
-// Two 4000 x 3000 photo-like JPEG files, made once.
-const std::string& PairFile(bool B)
+// Two 4000 x 3000 photo-like files, made once: JPEG, or PNG (a format decoded whole
+// to fit it, whose fitted decode can keep it whole for full resolution).
+const std::string& PairFile(bool B, bool Png = false)
 {
     static const std::string dir = "/tmp/pair-bench-" + std::to_string(getpid()) + "/";
     static const bool made = [] {
@@ -59,12 +60,16 @@ const std::string& PairFile(bool B)
             for (size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = std::uint8_t((i * 7 + (i / 12000) * 3 + size_t(p) * 50) ^ (i >> 9));
             WriteBytes(dir + (p == 0 ? "a.jpg" : "b.jpg"), EncodeJpegPixels(4000, 3000, 3, pixels, 90));
+            TPngLayout png;
+            png.Width = 4000, png.Height = 3000;
+            png.Rows = std::move(pixels);
+            WriteBytes(dir + (p == 0 ? "a.png" : "b.png"), EncodePng(png));
         }
         return true;
     }();
-    static const std::string a = dir + "a.jpg", b = dir + "b.jpg";
+    static const std::string files[4] = {dir + "a.jpg", dir + "b.jpg", dir + "a.png", dir + "b.png"};
     (void)made;
-    return B ? b : a;
+    return files[(Png ? 2 : 0) + (B ? 1 : 0)];
 }
 
 void BareFullDecode(benchmark::State& State)
@@ -145,6 +150,43 @@ void Reload(benchmark::State& State)
     }
 }
 BENCHMARK(Reload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A PNG pair from start-up to full resolution ready: the fitted decode keeping both
+// pictures whole (Arg 1) against decoding them again at full size (Arg 0); beside it
+// the bare fitted decode and the bare full decode of the same files.
+void PngStartToFullResolution(benchmark::State& State)
+{
+    const bool keep = State.range(0) != 0;
+    TQueue queue;
+    for (auto _ : State) {
+        auto base = std::make_unique<TBitmap>(), reveal = std::make_unique<TBitmap>();
+        TPairFiles files =
+            OpenPair(PairFile(false, true), PairFile(true, true), {1904, 1016}, *base, *reveal, false, nullptr, keep);
+        if (keep != (files.WholeA != nullptr))
+            State.SkipWithError("the pictures were not kept whole as asked");
+        std::unique_ptr<TFullPair> pair;
+        TFullResolution full(
+            *files.A, *files.B, "a.png", "b.png", queue.Post(),
+            [&](std::unique_ptr<TFullPair> Pair) { pair = std::move(Pair); }, std::move(files.WholeA),
+            std::move(files.WholeB));
+        queue.RunOne();
+        if (!pair)
+            State.SkipWithError("no full resolution");
+    }
+}
+BENCHMARK(PngStartToFullResolution)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PngBareFittedAndFullDecode(benchmark::State& State)
+{
+    const auto a = OpenPictureFile(PairFile(false, true)), b = OpenPictureFile(PairFile(true, true));
+    for (auto _ : State) {
+        TBitmap fullA, fullB;
+        std::thread second([&] { b->DecodeInto(fullB, State.range(0) ? TPictureScale{} : TPictureScale{2, 8}); });
+        a->DecodeInto(fullA, State.range(0) ? TPictureScale{} : TPictureScale{2, 8});
+        second.join();
+    }
+}
+BENCHMARK(PngBareFittedAndFullDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
