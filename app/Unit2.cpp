@@ -95,6 +95,8 @@ void TForm1::TakePairSize()
     // The whole picture shows: the client area, not the outer window, takes its size.
     SetClientWidth(PictureWidth);
     SetClientHeight(PictureHeight);
+    // A pair of another size keeps the window centred on the screen.
+    CentreAgain();
     InitialiseMask(*RevealBitmap);
     ActiveArea.SetAll(PictureWidth, PictureHeight);
 }

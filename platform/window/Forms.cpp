@@ -74,6 +74,16 @@ void TForm::SetClientHeight(int Value)
         SDL_SetWindowSize(FWindow->Window, FClientWidth, FClientHeight);
 }
 
+void TForm::CentreAgain()
+{
+    if (!FWindow || !FShown || Position != poScreenCenter)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(FWindow->Window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    Centre(top, left, bottom, right);
+}
+
 int TForm::Width() const
 {
     int top = 0, left = 0, bottom = 0, right = 0;

@@ -42,6 +42,9 @@ public:
 
     void SetClientWidth(int Value);
     void SetClientHeight(int Value);
+    // Once shown: a window placed at the screen's centre is centred again, frame
+    // included, at its client size now (after SetClientWidth and SetClientHeight).
+    void CentreAgain();
     // Set in code by the program: files dropped on the window (XDND), all of one drop.
     std::function<void(TObject* Sender, const std::vector<std::string>& Files)> OnDropFiles;
 

@@ -16,10 +16,10 @@ namespace {
 
 constexpr int W = 320, H = 240;
 
-std::vector<std::uint8_t> Solid(std::uint8_t R, std::uint8_t G, std::uint8_t B)
+std::vector<std::uint8_t> Solid(std::uint8_t R, std::uint8_t G, std::uint8_t B, int Width = W, int Height = H)
 {
     const std::uint8_t pixel[3] = {R, G, B};
-    return EncodeJpeg(W, H, 3, pixel);
+    return EncodeJpeg(Width, Height, 3, pixel);
 }
 
 bool CentreShows(Window Win, Rgb Want)
@@ -158,6 +158,25 @@ TEST_F(Pairs, OneFileReplacesThePictureUnderTheBrush)
                            [&] { return WindowTitle(w, "_NET_WM_NAME") == "red.jpg \u27F7 green.jpg \u2014 reveal"; }));
     EXPECT_TRUE(CentreShows(w, {200, 40, 40}));
     EXPECT_EQ(program->Stderr(), "");
+}
+
+// A pair of another size: the window takes its size and is centred on the screen again.
+TEST_F(Pairs, APairOfAnotherSizeIsFittedAndCentredAgain)
+{
+    ASSERT_TRUE(WriteBytes(dir + "wide-a.jpg", Solid(200, 40, 40, 480, 160)));
+    ASSERT_TRUE(WriteBytes(dir + "wide-b.jpg", Solid(40, 40, 200, 480, 160)));
+    Start({dir + "red.jpg", dir + "blue.jpg"});
+    std::string why;
+    ASSERT_TRUE(DropFiles(w, {dir + "wide-a.jpg", dir + "wide-b.jpg"}, &why)) << why;
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        const Screenshot shot = Capture(w);
+        return shot.width == 480 && shot.height == 160;
+    }));
+    int x = 0, y = 0;
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        ClientOrigin(w, &x, &y);
+        return x == (1920 - 480) / 2 && y == (1080 - 160) / 2;
+    })) << "client origin " << x << ", " << y;
 }
 
 TEST_F(Pairs, AFileThatCannotBeOpenedIsRefusedAndThePairStays)
