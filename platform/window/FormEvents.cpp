@@ -1,5 +1,6 @@
 // SDL's events as calls on a form: the one place that turns an SDL event into a call
-// in the platform's own terms; nothing past it sees an SDL type.
+// in the platform's own terms; nothing past it sees an SDL type. SDL tells positions
+// in points; a form takes device pixels.
 #include "platform/window/FormEvents.h"
 
 namespace {
@@ -96,10 +97,11 @@ void TranslateButton(const SDL_MouseButtonEvent& ev, TForm& Form)
     if (!MouseButton(ev.button, &button))
         return;
     const TShiftState shift = MouseShift(SDL_GetMouseState(nullptr, nullptr));
+    const int scale = Form.PixelScale();
     if (ev.type == SDL_MOUSEBUTTONDOWN)
-        Form.MouseDown(button, shift, ev.x, ev.y);
+        Form.MouseDown(button, shift, ev.x * scale, ev.y * scale);
     else
-        Form.MouseUp(button, shift, ev.x, ev.y);
+        Form.MouseUp(button, shift, ev.x * scale, ev.y * scale);
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
@@ -107,8 +109,10 @@ void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
     // Some systems turn the wheel's sense around for "natural" scrolling: what counts
     // is the way the user turned it.
     const int notches = ev.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.y : ev.y;
+    const int scale = Form.PixelScale();
     if (notches != 0)
-        Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches, TPoint{ev.mouseX, ev.mouseY});
+        Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches,
+                        TPoint{ev.mouseX * scale, ev.mouseY * scale});
 }
 
 } // namespace
@@ -124,7 +128,7 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_QUIT: Form.Close(); break;
     case SDL_MOUSEMOTION:
         Form.PointerTracked(true);
-        Form.MouseMove(MouseShift(ev.motion.state), ev.motion.x, ev.motion.y);
+        Form.MouseMove(MouseShift(ev.motion.state), ev.motion.x * Form.PixelScale(), ev.motion.y * Form.PixelScale());
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(ev.button, Form); break;
@@ -132,7 +136,10 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             Form.Close();
-        else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+        // A new size may come with new pixels (SDL's Wayland driver resizes its buffer
+        // as the compositor allows): drawn whole.
+        else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             Form.Paint();
         else if (ev.window.event == SDL_WINDOWEVENT_ENTER || ev.window.event == SDL_WINDOWEVENT_MOVED)
             // Entering tells where; moving leaves the pointer where it was on the screen.

@@ -39,8 +39,13 @@ public:
     explicit TForm(TComponent* Owner);
     ~TForm() override;
 
+    // The client area in the window's pixels, which are device pixels: on an output
+    // scaled S times the window is Value / S points (rounded up).
     void SetClientWidth(int Value);
     void SetClientHeight(int Value);
+    // Device pixels to a point: 1 but on a scaled Wayland output. Every size and
+    // position a form tells (client area, pointer, screen) is in device pixels.
+    int PixelScale() const;
     // Outer size, frame included, as far as the window manager has told it.
     int Width() const;
     int Height() const;
@@ -91,6 +96,8 @@ public:
 private:
     std::string Title() const;
     void SetIcon();
+    // Sizes the window in points for the client size in device pixels.
+    void ApplyClientSize();
     void Centre(int Top, int LeftFrame, int Bottom, int RightFrame);
     void WaitForFrame(int* Top, int* Left, int* Bottom, int* Right);
 
