@@ -30,7 +30,7 @@ void TForm1::FormCreate(TObject*)
     TakePictureSize(*BaseBitmap);
     PrepareView(*ViewBitmap);
     BrushBitmap = new TBitmap();
-    PrepareBrush(*BrushBitmap);
+    PrepareBrush(*BrushBitmap, PixelScale());
     PaintBrushRings(*BrushBitmap);
     // The whole picture shows: the client area, not the outer window, takes its size.
     SetClientWidth(PictureWidth);
@@ -78,7 +78,8 @@ void TForm1::TimerTimer(TObject*)
         ShowView();
     // A tick that would change nothing is skipped, and the timer rests until the loop
     // wakes it for an event; Draw still runs, for a repaint that may be pending.
-    const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight);
+    const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight,
+                                            {BrushBitmap->Width(), BrushBitmap->Height()});
     Timer->SetResting(nothing);
     if (!nothing)
         RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);
