@@ -21,6 +21,8 @@ void TForm1::FormCreate(TObject*)
     } else {
         LoadPicture(*Image1, *BaseBitmap);
         LoadPicture(*Image2, *RevealBitmap);
+        EnlargeInBlocks(*BaseBitmap, PixelScale());
+        EnlargeInBlocks(*RevealBitmap, PixelScale());
     }
     // The tick walks picture A's size over picture B as well.
     if (RevealBitmap->Width() != BaseBitmap->Width() || RevealBitmap->Height() != BaseBitmap->Height())
