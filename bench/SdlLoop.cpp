@@ -58,6 +58,10 @@ int main(int argc, char** argv)
     if (window == nullptr)
         return Fail();
     if (wayland) {
+        // As the program does: without bounds SDL gives the compositor no fixed size, and
+        // a tiling one would stretch the window over its tile.
+        SDL_SetWindowMinimumSize(window, width, height);
+        SDL_SetWindowMaximumSize(window, width, height);
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
         int w = 0, h = 0;
         if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &w, &h) != 0)
