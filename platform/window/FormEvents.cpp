@@ -97,11 +97,11 @@ void TranslateButton(const SDL_MouseButtonEvent& ev, TForm& Form)
     if (!MouseButton(ev.button, &button))
         return;
     const TShiftState shift = MouseShift(SDL_GetMouseState(nullptr, nullptr));
-    const int scale = Form.PixelScale();
+    const TPoint at = Form.PointToDevice({ev.x, ev.y});
     if (ev.type == SDL_MOUSEBUTTONDOWN)
-        Form.MouseDown(button, shift, ev.x * scale, ev.y * scale);
+        Form.MouseDown(button, shift, at.X, at.Y);
     else
-        Form.MouseUp(button, shift, ev.x * scale, ev.y * scale);
+        Form.MouseUp(button, shift, at.X, at.Y);
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
@@ -109,10 +109,9 @@ void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
     // Some systems turn the wheel's sense around for "natural" scrolling: what counts
     // is the way the user turned it.
     const int notches = ev.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.y : ev.y;
-    const int scale = Form.PixelScale();
     if (notches != 0)
         Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches,
-                        TPoint{ev.mouseX * scale, ev.mouseY * scale});
+                        Form.PointToDevice({ev.mouseX, ev.mouseY}));
 }
 
 } // namespace
@@ -128,7 +127,8 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_QUIT: Form.Close(); break;
     case SDL_MOUSEMOTION:
         Form.PointerTracked(true);
-        Form.MouseMove(MouseShift(ev.motion.state), ev.motion.x * Form.PixelScale(), ev.motion.y * Form.PixelScale());
+        Form.MouseMove(MouseShift(ev.motion.state), Form.PointToDevice({ev.motion.x, ev.motion.y}).X,
+                       Form.PointToDevice({ev.motion.x, ev.motion.y}).Y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(ev.button, Form); break;

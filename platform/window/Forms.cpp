@@ -6,6 +6,8 @@
 #include "platform/window/FormWindow.h"
 #include "platform/window/VideoDriver.h"
 
+#include <cmath>
+
 // --- TForm --------------------------------------------------------------------------
 
 TForm::TForm(TComponent* Owner)
@@ -78,8 +80,8 @@ void TForm::ApplyClientSize()
 {
     if (!FWindow)
         return;
-    const int scale = PixelScale();
-    const int w = (FClientWidth + scale - 1) / scale, h = (FClientHeight + scale - 1) / scale;
+    const double ratio = WindowPixelRatio(FWindow->Window);
+    const int w = int(std::ceil(FClientWidth / ratio - 1e-6)), h = int(std::ceil(FClientHeight / ratio - 1e-6));
     SDL_SetWindowSize(FWindow->Window, w, h);
     // SDL's Wayland driver gives the compositor no fixed size for a window that is not
     // resizable, and a tiling compositor would stretch it over its tile. The bounds go
@@ -96,12 +98,19 @@ int TForm::PixelScale() const
     return FWindow ? WindowPixelScale(FWindow->Window) : 1;
 }
 
+TPoint TForm::PointToDevice(const TPoint& Point) const
+{
+    if (!FWindow)
+        return Point;
+    return {InDevicePixels(FWindow->Window, Point.X), InDevicePixels(FWindow->Window, Point.Y)};
+}
+
 int TForm::Width() const
 {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (FWindow && FShown)
         SDL_GetWindowBordersSize(FWindow->Window, &top, &left, &bottom, &right);
-    return FClientWidth + (left + right) * PixelScale();
+    return FClientWidth + PointToDevice({left + right, 0}).X;
 }
 
 int TForm::Height() const
@@ -109,7 +118,7 @@ int TForm::Height() const
     int top = 0, left = 0, bottom = 0, right = 0;
     if (FWindow && FShown)
         SDL_GetWindowBordersSize(FWindow->Window, &top, &left, &bottom, &right);
-    return FClientHeight + (top + bottom) * PixelScale();
+    return FClientHeight + PointToDevice({0, top + bottom}).Y;
 }
 
 void TForm::SetCursor(TCursor Value)
@@ -152,8 +161,8 @@ TPoint TForm::ScreenToClient(const TPoint& Point) const
     int x = 0, y = 0;
     if (FWindow)
         SDL_GetWindowPosition(FWindow->Window, &x, &y);
-    const int scale = PixelScale();
-    return {Point.X - x * scale, Point.Y - y * scale};
+    const TPoint origin = PointToDevice({x, y});
+    return {Point.X - origin.X, Point.Y - origin.Y};
 }
 
 void TForm::Close()
@@ -204,18 +213,19 @@ int KeepInside(int Start, int Size, int From, int Room)
 // under a panel when centred on the whole screen is moved just clear of it.
 void TForm::Centre(int Top, int LeftFrame, int Bottom, int RightFrame)
 {
-    const int scale = PixelScale();
-    Top *= scale;
-    LeftFrame *= scale;
-    Bottom *= scale;
-    RightFrame *= scale;
+    const double ratio = FWindow ? WindowPixelRatio(FWindow->Window) : 1.0;
+    Top = int(Top * ratio + 0.5);
+    LeftFrame = int(LeftFrame * ratio + 0.5);
+    Bottom = int(Bottom * ratio + 0.5);
+    RightFrame = int(RightFrame * ratio + 0.5);
     const TRect bounds = ScreenBounds();
     const SDL_Rect screen{bounds.Left, bounds.Top, bounds.Width(), bounds.Height()};
     const int outerW = FClientWidth + LeftFrame + RightFrame, outerH = FClientHeight + Top + Bottom;
     const TRect usable = ScreenWorkArea();
     Left = KeepInside(Max((screen.w - outerW) / 2, 0), outerW, usable.Left - screen.x, usable.Width());
     this->Top = KeepInside(Max((screen.h - outerH) / 2, 0), outerH, usable.Top - screen.y, usable.Height());
-    SDL_SetWindowPosition(FWindow->Window, (screen.x + Left + LeftFrame) / scale, (screen.y + this->Top + Top) / scale);
+    SDL_SetWindowPosition(FWindow->Window, int((screen.x + Left + LeftFrame) / ratio),
+                          int((screen.y + this->Top + Top) / ratio));
 }
 
 void TForm::Show()

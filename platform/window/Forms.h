@@ -43,9 +43,11 @@ public:
     // scaled S times the window is Value / S points (rounded up).
     void SetClientWidth(int Value);
     void SetClientHeight(int Value);
-    // Device pixels to a point: 1 but on a scaled Wayland output. Every size and
-    // position a form tells (client area, pointer, screen) is in device pixels.
+    // Whole device pixels to a point: 1 but on a scaled Wayland output (1 at 1.5). Every
+    // size and position a form tells (client area, pointer, screen) is in device pixels.
     int PixelScale() const;
+    // A point of the window system's (in points, as SDL tells) in device pixels.
+    TPoint PointToDevice(const TPoint& Point) const;
     // Outer size, frame included, as far as the window manager has told it.
     int Width() const;
     int Height() const;

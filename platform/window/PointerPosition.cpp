@@ -8,7 +8,7 @@ TPoint PointerScreenPosition(const TFormWindow* Window)
     int x = 0, y = 0;
     if (Window == nullptr || Window->Window == nullptr) {
         SDL_GetGlobalMouseState(&x, &y);
-        return {x * ScreenPixelScale(), y * ScreenPixelScale()};
+        return {int(x * ScreenPixelRatio() + 0.5), int(y * ScreenPixelRatio() + 0.5)};
     }
     switch (Window->Pointer.Source(SDL_GetMouseFocus() == Window->Window)) {
     case psAway: return PointerAway;
@@ -21,6 +21,5 @@ TPoint PointerScreenPosition(const TFormWindow* Window)
     int left = 0, top = 0;
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowPosition(Window->Window, &left, &top);
-    const int scale = WindowPixelScale(Window->Window);
-    return {(left + x) * scale, (top + y) * scale};
+    return {InDevicePixels(Window->Window, left + x), InDevicePixels(Window->Window, top + y)};
 }

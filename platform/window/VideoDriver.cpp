@@ -12,7 +12,7 @@ namespace {
 
 std::string ProgramName = "reveal";
 // The device pixels to a point of the window opened last.
-int LastPixelScale = 1;
+double LastPixelRatio = 1;
 
 // SDL's word on a failed call, or that it gave none (it may not, before a window is shown).
 std::string Failure(const char* What)
@@ -57,8 +57,8 @@ SDL_Window* OpenWaylandWindow(const char* Title, int X, int Y, int W, int H, uns
 
 TRect InDevicePixels(const SDL_Rect& Points)
 {
-    const int s = LastPixelScale;
-    return Bounds(Points.x * s, Points.y * s, Points.w * s, Points.h * s);
+    const double s = LastPixelRatio;
+    return Bounds(int(Points.x * s + 0.5), int(Points.y * s + 0.5), int(Points.w * s + 0.5), int(Points.h * s + 0.5));
 }
 
 } // namespace
@@ -101,13 +101,13 @@ SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned F
         window = SDL_CreateWindow(Title, X, Y, W, H, Flags);
     if (window == nullptr)
         RaiseSDL("SDL_CreateWindow");
-    LastPixelScale = WindowPixelScale(window);
+    LastPixelRatio = WindowPixelRatio(window);
     return window;
 }
 
-int ScreenPixelScale()
+double ScreenPixelRatio()
 {
-    return LastPixelScale;
+    return LastPixelRatio;
 }
 
 void ReadScreenDepth()

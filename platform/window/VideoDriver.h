@@ -20,8 +20,8 @@ void ChooseVideoDriver(const std::string& Program);
 SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned Flags, SDL_Renderer** Renderer);
 
 // Device pixels to a point on the screen windows open on: that of the window opened
-// last (WindowPixelScale), 1 before.
-int ScreenPixelScale();
+// last (WindowPixelRatio), 1 before.
+double ScreenPixelRatio();
 
 // ScreenBitsPerPixel from the display windows open on.
 void ReadScreenDepth();

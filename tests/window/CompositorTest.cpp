@@ -38,15 +38,24 @@ struct CompositorTest : WindowTest {
     }
 
     // Starts the program and waits for its one view; Where is its content on the output.
+    // Given a size in points, waits for the view to have it: on SDL's Wayland driver the
+    // first frame may still have the size the window was made at (Mesa's GL buffer
+    // follows a resize one frame late).
     std::unique_ptr<Program> Launch(Area* Where, const std::vector<std::pair<std::string, std::string>>& Env = {},
-                                    const std::vector<std::string>& Args = {})
+                                    const std::vector<std::string>& Args = {}, int Width = 0, int Height = 0)
     {
         std::vector<std::pair<std::string, std::string>> env = DriverEnv;
         env.insert(env.end(), Env.begin(), Env.end());
         auto program = sway->Start(REVEAL_EXE, Args, env);
         std::vector<View> views;
-        EXPECT_TRUE(Eventually(Patience, [&] { return (views = sway->ViewsOf(program->Pid())).size() == 1; }))
-            << "no window (the program and the folders above it must be open to " << sway->User()
+        EXPECT_TRUE(Eventually(Patience,
+                               [&] {
+                                   views = sway->ViewsOf(program->Pid());
+                                   return views.size() == 1 && (Width == 0 || (views[0].content.width == Width &&
+                                                                               views[0].content.height == Height));
+                               }))
+            << "no window" << (views.size() == 1 ? " of the size wanted" : "")
+            << " (the program and the folders above it must be open to " << sway->User()
             << "); stderr: " << program->Stderr() << "\nsway: " << sway->Log();
         if (!views.empty())
             *Where = views[0].content;
@@ -300,7 +309,7 @@ bool CoreShownAt(const Screenshot& Shot, int S, int Px, int Py)
 TEST_P(NativeWaylandTest, TheBuiltInPairFillsDevicePixelsInBlocksAndWaitsForThePointer)
 {
     Area at;
-    auto program = Launch(&at);
+    auto program = Launch(&at, {}, {}, PictureW, PictureH);
     ASSERT_GT(at.width, 0);
     EXPECT_EQ(at.width, PictureW);
     EXPECT_EQ(at.height, PictureH);
@@ -323,7 +332,7 @@ TEST_P(NativeWaylandTest, TheBrushIsDrawnInDevicePixelsFadesAfterLeavingAndThenI
 {
     const int s = GetParam();
     Area at;
-    auto program = Launch(&at);
+    auto program = Launch(&at, {}, {}, PictureW, PictureH);
     ASSERT_GT(at.width, 0);
     WaitDrawn(at);
     const int px = 255 * s, py = 142 * s;
@@ -370,17 +379,8 @@ TEST_P(NativeWaylandTest, AOnePixelCheckerboardSurvivesExactly)
     const Picture a = DecodePngFile(CHECKER_A), b = DecodePngFile(CHECKER_B);
     const int s = GetParam();
     Area at;
-    auto program = Launch(&at, {}, {CHECKER_A, CHECKER_B});
+    auto program = Launch(&at, {}, {CHECKER_A, CHECKER_B}, a.width / s, a.height / s);
     ASSERT_GT(at.width, 0) << program->Stderr();
-    // Its first frame may still have the size the window was made at (Mesa's GL
-    // buffer follows a resize one frame late); the next has the picture's.
-    EXPECT_TRUE(Eventually(Patience,
-                           [&] {
-                               const std::vector<View> views = sway->ViewsOf(program->Pid());
-                               at = views.size() == 1 ? views[0].content : at;
-                               return at.width == a.width / s && at.height == a.height / s;
-                           }))
-        << "the window is " << at.width << " x " << at.height << " points";
     WaitDrawn(at, Blend(a.At(0, 0), b.At(0, 0), 1));
     std::string difference;
     EXPECT_TRUE(ShowsFirstTick(sway->Grab(at), &difference, a, b)) << difference;
