@@ -71,6 +71,8 @@ void TForm1::FormCreate(TObject*)
     } else {
         LoadPicture(*Image1, *BaseBitmap);
         LoadPicture(*Image2, *RevealBitmap);
+        EnlargeInBlocks(*BaseBitmap, PixelScale());
+        EnlargeInBlocks(*RevealBitmap, PixelScale());
     }
     // The tick walks picture A's size over picture B as well.
     if (RevealBitmap->Width() != BaseBitmap->Width() || RevealBitmap->Height() != BaseBitmap->Height())
@@ -78,7 +80,7 @@ void TForm1::FormCreate(TObject*)
                                      BaseBitmap->Width(), BaseBitmap->Height(), RevealBitmap->Width(),
                                      RevealBitmap->Height()));
     BrushBitmap = new TBitmap();
-    PrepareBrush(*BrushBitmap);
+    PrepareBrush(*BrushBitmap, PixelScale());
     PaintBrushRings(*BrushBitmap);
     SetCursor(crNone);
     if (files.A)
@@ -315,7 +317,8 @@ void TForm1::TimerTimer(TObject*)
         ShowView();
     // A tick that would change nothing is skipped, and the timer rests until the loop
     // wakes it for an event; Draw still runs, for a repaint that may be pending.
-    const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight);
+    const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight,
+                                            {BrushBitmap->Width(), BrushBitmap->Height()});
     Timer->SetResting(nothing);
     if (!nothing)
         RevealTick(pointer, *BrushBitmap, *BaseBitmap, *RevealBitmap, *ViewBitmap, ActiveArea);

@@ -38,7 +38,8 @@ const char* VariantName(Variant v)
 struct Pictures {
     TBitmap base, reveal, view, brush;
     TActiveArea active;
-    Pictures(int w, int h)
+    // Scale: the device pixels to a point, for the brush (the picture is w x h device pixels).
+    Pictures(int w, int h, int scale)
     {
         std::mt19937 rng(42);
         for (TBitmap* b : {&base, &reveal, &view}) {
@@ -50,7 +51,7 @@ struct Pictures {
                     p[x] = static_cast<Byte>(rng());
             }
         }
-        PrepareBrush(brush);
+        PrepareBrush(brush, scale);
         PaintBrushRings(brush);
     }
     void SetMasks(Byte m)
@@ -98,9 +99,9 @@ void Tick(Variant v, Pictures& p, TPoint at)
     benchmark::ClobberMemory();
 }
 
-void Run(benchmark::State& state, Scenario s, Variant v, int w, int h)
+void Run(benchmark::State& state, Scenario s, Variant v, int w, int h, int scale)
 {
-    Pictures p(w, h);
+    Pictures p(w, h, scale);
     const TPoint centre{w / 2, h / 2}, away{-10000, -10000};
     int sweepX = 0;
     auto sweep = [&] {
@@ -172,12 +173,18 @@ public:
 int main(int argc, char** argv)
 {
     std::printf("kernels: %s\n", BestKernels().Name);
-    for (auto [w, h] : {std::pair{510, 285}, {3840, 2160}})
+    // The built-in pair, that pair in the device pixels of a screen scaled twice (its
+    // brush too), and a 4K screen.
+    struct Size {
+        int w, h, scale;
+    };
+    for (auto [w, h, scale] : {Size{510, 285, 1}, Size{1020, 570, 2}, Size{3840, 2160, 1}})
         for (Scenario s : {Scenario::FirstTick, Scenario::Resting, Scenario::Sweeping, Scenario::Idle, Scenario::Worst})
             for (Variant v : {Variant::Project, Variant::Literal, Variant::Floor}) {
                 const std::string name = std::string(ScenarioName(s)) + "/" + std::to_string(w) + "x" +
-                                         std::to_string(h) + "/" + VariantName(v);
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) { Run(st, s, v, w, h); })
+                                         std::to_string(h) + (scale > 1 ? "@" + std::to_string(scale) : "") + "/" +
+                                         VariantName(v);
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) { Run(st, s, v, w, h, scale); })
                     ->Unit(benchmark::kMicrosecond)
                     ->Repetitions(5)
                     ->ReportAggregatesOnly(true)

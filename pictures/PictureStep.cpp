@@ -14,6 +14,21 @@ void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale, std::strin
     Target.SetPixelFormat(pf32bit);
 }
 
+void EnlargeInBlocks(TBitmap& Bitmap, int Scale)
+{
+    if (Scale <= 1 || Bitmap.Empty())
+        return;
+    TBitmap small;
+    small.Assign(&Bitmap);
+    Bitmap.SetSize(small.Width() * Scale, small.Height() * Scale);
+    for (int y = 0; y < Bitmap.Height(); ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(small.ScanLine(y / Scale));
+        auto* to = reinterpret_cast<std::uint32_t*>(Bitmap.ScanLine(y));
+        for (int x = 0; x < Bitmap.Width(); ++x)
+            to[x] = from[x / Scale];
+    }
+}
+
 const TFileGraphic& LoadPictureFile(const std::string& Path, TPicture& Picture)
 {
     const TPictureFile file = ReadPictureFile(Path);

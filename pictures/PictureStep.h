@@ -17,6 +17,11 @@ class TFileGraphic;
 // given, receives what DecodeInto warns of (empty when nothing).
 void LoadPicture(TImage& Image, TBitmap& Target, TPictureScale Scale = {}, std::string* Warning = nullptr);
 
+// Makes each pixel of a pf32bit Bitmap a Scale x Scale block of the same pixel: a
+// picture shown at Scale times its size with nothing made up between its pixels.
+// Nothing changes at Scale 1.
+void EnlargeInBlocks(TBitmap& Bitmap, int Scale);
+
 // Reads the file at Path into Picture, the class chosen by the file's first bytes;
 // nothing is decoded beyond the header, and the file is only read. The message of
 // what it raises says what is wrong without naming the file: the caller does.

@@ -2,11 +2,11 @@
 
 #include "Reveal.h"
 
-TRect BrushRingRect(int I)
+TRect BrushRingRect(int I, int Width, int Height)
 {
-    const int left = (BrushOffsetX * I) / (BrushRings - 1);
-    const int top = (BrushOffsetY * I) / (BrushRings - 1);
-    return Bounds(left, top, BrushWidth - 2 * left, BrushHeight - 2 * top);
+    const int left = (Width / 2 * I) / (BrushRings - 1);
+    const int top = (Height / 2 * I) / (BrushRings - 1);
+    return Bounds(left, top, Width - 2 * left, Height - 2 * top);
 }
 
 TColor BrushRingColor(int I)
@@ -22,6 +22,6 @@ void PaintBrushRings(TBitmap& Brush)
         const TColor colour = BrushRingColor(i);
         canvas.Pen.Color = colour;
         canvas.Brush.Color = colour;
-        canvas.Ellipse(BrushRingRect(i));
+        canvas.Ellipse(BrushRingRect(i, Brush.Width(), Brush.Height()));
     }
 }

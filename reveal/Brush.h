@@ -2,13 +2,15 @@
 // to the mask rises from nothing at the rim to a flat 85 in the core.
 #pragma once
 
+#include "Reveal.h"
 #include "platform/core/Graphics.h"
 
 constexpr int BrushRings = 351;
 
-// Ring I: its rectangle (right and bottom exclusive) and its colour.
-TRect BrushRingRect(int I);
+// Ring I of a brush of Width x Height: its rectangle (right and bottom exclusive), and
+// its colour, the same at any size.
+TRect BrushRingRect(int I, int Width = BrushWidth, int Height = BrushHeight);
 TColor BrushRingColor(int I);
 
-// Paints the rings, outermost first, into a prepared 150 x 100 black brush.
+// Paints the rings, outermost first, into a prepared black brush of any size.
 void PaintBrushRings(TBitmap& Brush);

@@ -16,12 +16,12 @@ void PrepareView(TBitmap& View)
     View.SetPixelFormat(pf32bit);
 }
 
-void PrepareBrush(TBitmap& Brush)
+void PrepareBrush(TBitmap& Brush, int Scale)
 {
-    Brush.SetWidth(BrushWidth);
-    Brush.SetHeight(BrushHeight);
+    Brush.SetWidth(BrushWidth * Scale);
+    Brush.SetHeight(BrushHeight * Scale);
     Brush.Canvas().Brush.Color = RGB(0, 0, 0);
-    Brush.Canvas().FillRect(Rect(0, 0, BrushWidth, BrushHeight));
+    Brush.Canvas().FillRect(Rect(0, 0, BrushWidth * Scale, BrushHeight * Scale));
     Brush.SetPixelFormat(pf32bit);
 }
 
@@ -65,7 +65,7 @@ namespace {
 // the picture.
 TRect BrushRect(TPoint Pointer, TPoint BrushSize, int Width, int Height, TPoint* Offset)
 {
-    TRect r{Pointer.X - BrushOffsetX, Pointer.Y - BrushOffsetY, 0, 0};
+    TRect r{Pointer.X - BrushSize.X / 2, Pointer.Y - BrushSize.Y / 2, 0, 0};
     r.Right = r.Left + BrushSize.X;
     r.Bottom = r.Top + BrushSize.Y;
     *Offset = {0, 0};
@@ -118,12 +118,12 @@ bool MasksStay(TPoint Pointer, const TBitmap& Brush, const TBitmap& Reveal, cons
 
 } // namespace
 
-bool TickChangesNothing(TPoint Pointer, const TActiveArea& Area, int Width, int Height)
+bool TickChangesNothing(TPoint Pointer, const TActiveArea& Area, int Width, int Height, TPoint BrushSize)
 {
     if (Area.Settled && Pointer == Area.LastPointer)
         return true;
     TPoint offset;
-    const TRect r = BrushRect(Pointer, {BrushWidth, BrushHeight}, Width, Height, &offset);
+    const TRect r = BrushRect(Pointer, BrushSize, Width, Height, &offset);
     const bool offPicture = r.Right <= r.Left || r.Bottom <= r.Top;
     return offPicture && Area.AllZero();
 }

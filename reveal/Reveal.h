@@ -14,16 +14,17 @@ extern int PictureHeight;
 
 constexpr int BrushWidth = 150;
 constexpr int BrushHeight = 100;
-// The brush is centred on the pointer.
-constexpr int BrushOffsetX = 75;
-constexpr int BrushOffsetY = 50;
+// The brush is centred on the pointer: half its size (of any size) lies before it.
+constexpr int BrushOffsetX = BrushWidth / 2;
+constexpr int BrushOffsetY = BrushHeight / 2;
 
 // Takes the picture size from picture A.
 void TakePictureSize(const TBitmap& Base);
 // Sizes the view to the picture; its pixels are all written by the first tick.
 void PrepareView(TBitmap& View);
-// Sizes the brush and fills it black: until rings are painted it stamps nothing.
-void PrepareBrush(TBitmap& Brush);
+// Sizes the brush, Scale times BrushWidth x BrushHeight (the device pixels of a brush
+// of that many points), and fills it black: until rings are painted it stamps nothing.
+void PrepareBrush(TBitmap& Brush, int Scale = 1);
 // Every mask to 1, so the first tick blends every pixel once. Runs after the last
 // conversion of Reveal, which would overwrite byte 3.
 void InitialiseMask(TBitmap& Reveal);
@@ -47,7 +48,8 @@ struct TActiveArea {
 // the last tick was at Pointer and left every mask as it found it. Never true for a
 // tick that would change something; under a resting pointer it becomes true within
 // 250 ticks (a rim pixel that gains 11 a tick and fades 10 takes that long to fill).
-bool TickChangesNothing(TPoint Pointer, const TActiveArea& Active, int Width, int Height);
+bool TickChangesNothing(TPoint Pointer, const TActiveArea& Active, int Width, int Height,
+                        TPoint BrushSize = {BrushWidth, BrushHeight});
 
 // Adds the brush, centred on the client point Pointer, to the masks it covers,
 // saturating at 255. The brush rectangle is clipped to Width x Height; where it

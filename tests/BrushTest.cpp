@@ -62,3 +62,27 @@ TEST(BrushRings, RectanglesAndColours)
     }
     EXPECT_TRUE(BrushRingRect(350).IsEmpty()) << "ring 350 paints nothing";
 }
+
+// On an output scaled twice the brush is 300 x 200 device pixels, its rings from the
+// same rule at that size: rim to core as at 150 x 100, but not in 2 x 2 blocks.
+TEST(BrushRings, ADeviceBrushIsDrawnAtItsSizeNotEnlarged)
+{
+    EXPECT_EQ(BrushRingRect(9, 300, 200), Rect(3, 2, 297, 198));
+    EXPECT_EQ(BrushRingRect(255, 300, 200), Rect(109, 72, 191, 128));
+    TBitmap brush;
+    PrepareBrush(brush, 2);
+    PaintBrushRings(brush);
+    ASSERT_EQ(brush.Width(), 300);
+    ASSERT_EQ(brush.Height(), 200);
+    auto d = [&](int x, int y) { return int(brush.ScanLine(y)[x * 4]); };
+    EXPECT_EQ(d(0, 0), 0);
+    EXPECT_EQ(d(150, 100), 85);
+    bool blocks = true;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            ASSERT_EQ(d(x, y), d(299 - x, y)) << x << "," << y;
+            ASSERT_EQ(d(x, y), d(x, 199 - y)) << x << "," << y;
+            blocks = blocks && d(x, y) == d(x / 2 * 2, y / 2 * 2);
+        }
+    EXPECT_FALSE(blocks) << "the brush is the small one enlarged";
+}

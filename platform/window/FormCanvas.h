@@ -6,6 +6,7 @@
 #include <memory>
 
 struct SDL_Window;
+struct SDL_Renderer;
 
 class TWindowCanvas : public TCanvas {
 public:
@@ -14,4 +15,6 @@ public:
     virtual void Invalidate() = 0;
 };
 
-std::unique_ptr<TWindowCanvas> NewWindowCanvas(SDL_Window* Window);
+// The canvas of Window: through Renderer, in the window's device pixels, when there is
+// one; otherwise into the window surface.
+std::unique_ptr<TWindowCanvas> NewWindowCanvas(SDL_Window* Window, SDL_Renderer* Renderer);

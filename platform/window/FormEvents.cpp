@@ -1,5 +1,6 @@
 // SDL's events as calls on a form: the one place that turns an SDL event into a call
-// in the platform's own terms; nothing past it sees an SDL type.
+// in the platform's own terms; nothing past it sees an SDL type. SDL tells positions
+// in points; a form takes device pixels.
 #include "platform/window/FormEvents.h"
 
 namespace {
@@ -96,10 +97,11 @@ void TranslateButton(const SDL_MouseButtonEvent& ev, TForm& Form)
     if (!MouseButton(ev.button, &button))
         return;
     const TShiftState shift = MouseShift(SDL_GetMouseState(nullptr, nullptr));
+    const TPoint at = Form.PointToDevice({ev.x, ev.y});
     if (ev.type == SDL_MOUSEBUTTONDOWN)
-        Form.MouseDown(button, shift, ev.x, ev.y);
+        Form.MouseDown(button, shift, at.X, at.Y);
     else
-        Form.MouseUp(button, shift, ev.x, ev.y);
+        Form.MouseUp(button, shift, at.X, at.Y);
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
@@ -108,7 +110,8 @@ void TranslateWheel(const SDL_MouseWheelEvent& ev, TForm& Form)
     // is the way the user turned it.
     const int notches = ev.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.y : ev.y;
     if (notches != 0)
-        Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches, TPoint{ev.mouseX, ev.mouseY});
+        Form.MouseWheel(MouseShift(SDL_GetMouseState(nullptr, nullptr)), notches,
+                        Form.PointToDevice({ev.mouseX, ev.mouseY}));
 }
 
 // The files of the drop under way: SDL gives them one event each, between a begin and
@@ -144,7 +147,8 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_QUIT: Form.Close(); break;
     case SDL_MOUSEMOTION:
         Form.PointerTracked(true);
-        Form.MouseMove(MouseShift(ev.motion.state), ev.motion.x, ev.motion.y);
+        Form.MouseMove(MouseShift(ev.motion.state), Form.PointToDevice({ev.motion.x, ev.motion.y}).X,
+                       Form.PointToDevice({ev.motion.x, ev.motion.y}).Y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(ev.button, Form); break;
@@ -155,7 +159,10 @@ void TranslateEvent(const SDL_Event& Event, TForm& Form)
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             Form.Close();
-        else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+        // A new size may come with new pixels (SDL's Wayland driver resizes its buffer
+        // as the compositor allows): drawn whole.
+        else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             Form.Paint();
         else if (ev.window.event == SDL_WINDOWEVENT_ENTER || ev.window.event == SDL_WINDOWEVENT_MOVED)
             // Entering tells where; moving leaves the pointer where it was on the screen.

@@ -6,6 +6,8 @@
 #include "platform/window/FormWindow.h"
 #include "platform/window/VideoDriver.h"
 
+#include <cmath>
+
 // --- TForm --------------------------------------------------------------------------
 
 TForm::TForm(TComponent* Owner)
@@ -30,8 +32,10 @@ void TForm::CreateWindow()
     if (BorderStyle == bsNone)
         flags |= SDL_WINDOW_BORDERLESS;
     FWindow = std::make_unique<TFormWindow>();
-    FWindow->Window = OpenWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags);
+    FWindow->Window = OpenWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags, &FWindow->Renderer);
     SetIcon();
+    // The scale is known once the window is: its size becomes device pixels.
+    ApplyClientSize();
     FWindow->X = TXDisplay::Of(FWindow->Window, FWindow->Pointer);
     FWindow->Pointer = TPointerState(PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
                                                   SDL_getenv("REVEAL_POINTER_REACH")),
@@ -63,15 +67,42 @@ void TForm::SetIcon()
 void TForm::SetClientWidth(int Value)
 {
     FClientWidth = Value;
-    if (FWindow)
-        SDL_SetWindowSize(FWindow->Window, FClientWidth, FClientHeight);
+    ApplyClientSize();
 }
 
 void TForm::SetClientHeight(int Value)
 {
     FClientHeight = Value;
-    if (FWindow)
-        SDL_SetWindowSize(FWindow->Window, FClientWidth, FClientHeight);
+    ApplyClientSize();
+}
+
+void TForm::ApplyClientSize()
+{
+    if (!FWindow)
+        return;
+    const double ratio = WindowPixelRatio(FWindow->Window);
+    const int w = int(std::ceil(FClientWidth / ratio - 1e-6)), h = int(std::ceil(FClientHeight / ratio - 1e-6));
+    SDL_SetWindowSize(FWindow->Window, w, h);
+    // SDL's Wayland driver gives the compositor no fixed size for a window that is not
+    // resizable, and a tiling compositor would stretch it over its tile. The bounds go
+    // with the next frame, which maps a window just shown.
+    if (FShown && FWindow->Renderer != nullptr && BorderStyle != bsSizeable) {
+        SDL_SetWindowMinimumSize(FWindow->Window, 1, 1);
+        SDL_SetWindowMaximumSize(FWindow->Window, w, h);
+        SDL_SetWindowMinimumSize(FWindow->Window, w, h);
+    }
+}
+
+int TForm::PixelScale() const
+{
+    return FWindow ? WindowPixelScale(FWindow->Window) : 1;
+}
+
+TPoint TForm::PointToDevice(const TPoint& Point) const
+{
+    if (!FWindow)
+        return Point;
+    return {InDevicePixels(FWindow->Window, Point.X), InDevicePixels(FWindow->Window, Point.Y)};
 }
 
 void TForm::CentreAgain()
@@ -89,7 +120,7 @@ int TForm::Width() const
     int top = 0, left = 0, bottom = 0, right = 0;
     if (FWindow && FShown)
         SDL_GetWindowBordersSize(FWindow->Window, &top, &left, &bottom, &right);
-    return FClientWidth + left + right;
+    return FClientWidth + PointToDevice({left + right, 0}).X;
 }
 
 int TForm::Height() const
@@ -97,7 +128,7 @@ int TForm::Height() const
     int top = 0, left = 0, bottom = 0, right = 0;
     if (FWindow && FShown)
         SDL_GetWindowBordersSize(FWindow->Window, &top, &left, &bottom, &right);
-    return FClientHeight + top + bottom;
+    return FClientHeight + PointToDevice({0, top + bottom}).Y;
 }
 
 void TForm::SetCursor(TCursor Value)
@@ -128,7 +159,7 @@ TCanvas& TForm::Canvas()
     if (!FCanvas) {
         if (!FWindow)
             throw EInvalidGraphicOperation(Format("Window %s has no canvas before its window is made", Name.c_str()));
-        FCanvas = NewWindowCanvas(FWindow->Window);
+        FCanvas = NewWindowCanvas(FWindow->Window, FWindow->Renderer);
     }
     return *FCanvas;
 }
@@ -140,7 +171,8 @@ TPoint TForm::ScreenToClient(const TPoint& Point) const
     int x = 0, y = 0;
     if (FWindow)
         SDL_GetWindowPosition(FWindow->Window, &x, &y);
-    return {Point.X - x, Point.Y - y};
+    const TPoint origin = PointToDevice({x, y});
+    return {Point.X - origin.X, Point.Y - origin.Y};
 }
 
 void TForm::Close()
@@ -187,17 +219,23 @@ int KeepInside(int Start, int Size, int From, int Room)
 } // namespace
 
 // Centres the whole window, frame included, on the primary display, for a frame of
-// the given widths. A window that fits the usable area but would lie partly under a
-// panel when centred on the whole screen is moved just clear of it.
+// the given widths (in points). A window that fits the usable area but would lie partly
+// under a panel when centred on the whole screen is moved just clear of it.
 void TForm::Centre(int Top, int LeftFrame, int Bottom, int RightFrame)
 {
+    const double ratio = FWindow ? WindowPixelRatio(FWindow->Window) : 1.0;
+    Top = int(Top * ratio + 0.5);
+    LeftFrame = int(LeftFrame * ratio + 0.5);
+    Bottom = int(Bottom * ratio + 0.5);
+    RightFrame = int(RightFrame * ratio + 0.5);
     const TRect bounds = ScreenBounds();
     const SDL_Rect screen{bounds.Left, bounds.Top, bounds.Width(), bounds.Height()};
     const int outerW = FClientWidth + LeftFrame + RightFrame, outerH = FClientHeight + Top + Bottom;
     const TRect usable = ScreenWorkArea();
     Left = KeepInside(Max((screen.w - outerW) / 2, 0), outerW, usable.Left - screen.x, usable.Width());
     this->Top = KeepInside(Max((screen.h - outerH) / 2, 0), outerH, usable.Top - screen.y, usable.Height());
-    SDL_SetWindowPosition(FWindow->Window, screen.x + Left + LeftFrame, screen.y + this->Top + Top);
+    SDL_SetWindowPosition(FWindow->Window, int((screen.x + Left + LeftFrame) / ratio),
+                          int((screen.y + this->Top + Top) / ratio));
 }
 
 void TForm::Show()
@@ -205,13 +243,14 @@ void TForm::Show()
     if (OnShow)
         OnShow(this);
     SDL_Window* window = FWindow->Window;
-    SDL_SetWindowSize(window, FClientWidth, FClientHeight);
+    ApplyClientSize();
     // Placed before it is mapped, so it never shows at its design position; a window
     // manager's frame is known only afterwards, and then the whole frame is centred.
     if (Position == poScreenCenter)
         Centre(0, 0, 0, 0);
     SDL_ShowWindow(window);
     FShown = true;
+    ApplyClientSize();
     if (Position == poScreenCenter) {
         int top = 0, left = 0, bottom = 0, right = 0;
         WaitForFrame(&top, &left, &bottom, &right);

@@ -40,6 +40,8 @@ public:
     explicit TForm(TComponent* Owner);
     ~TForm() override;
 
+    // The client area in the window's pixels, which are device pixels: on an output
+    // scaled S times the window is Value / S points (rounded up).
     void SetClientWidth(int Value);
     void SetClientHeight(int Value);
     // Once shown: a window placed at the screen's centre is centred again, frame
@@ -48,6 +50,11 @@ public:
     // Set in code by the program: files dropped on the window (XDND), all of one drop.
     std::function<void(TObject* Sender, const std::vector<std::string>& Files)> OnDropFiles;
 
+    // Whole device pixels to a point: 1 but on a scaled Wayland output (1 at 1.5). Every
+    // size and position a form tells (client area, pointer, screen) is in device pixels.
+    int PixelScale() const;
+    // A point of the window system's (in points, as SDL tells) in device pixels.
+    TPoint PointToDevice(const TPoint& Point) const;
     // Outer size, frame included, as far as the window manager has told it.
     int Width() const;
     int Height() const;
@@ -100,6 +107,8 @@ public:
 private:
     std::string Title() const;
     void SetIcon();
+    // Sizes the window in points for the client size in device pixels.
+    void ApplyClientSize();
     void Centre(int Top, int LeftFrame, int Bottom, int RightFrame);
     void WaitForFrame(int* Top, int* Left, int* Bottom, int* Right);
 

@@ -1,4 +1,4 @@
-// Where the pointer is, in screen pixels, asked of the source a window's pointer state
+// Where the pointer is, in the screen's device pixels, asked of the source a window's pointer state
 // names (Pointer.h).
 #pragma once
 

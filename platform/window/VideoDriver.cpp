@@ -1,20 +1,24 @@
 #include "platform/window/VideoDriver.h"
 
 #include "platform/core/Graphics.h"
-
-#include <SDL.h>
+#include "platform/window/FormWindow.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 std::string ProgramName = "reveal";
+// The device pixels to a point of the window opened last.
+double LastPixelRatio = 1;
 
-[[noreturn]] void RaiseSDL(const char* What)
+// SDL's word on a failed call, or that it gave none (it may not, before a window is shown).
+std::string Failure(const char* What)
 {
-    throw EWin32Error(Format("%s failed: %s", What, SDL_GetError()));
+    const char* error = SDL_GetError();
+    return *error != '\0' ? Format("%s failed: %s", What, error) : Format("%s failed, and SDL gives no reason", What);
 }
 
 // Goes on with SDL's X11 driver when the one in use cannot draw; Why is SDL's word on it.
@@ -31,6 +35,32 @@ void UseX11Instead(const std::string& Why)
     ReadScreenDepth();
 }
 
+// A window and its renderer on SDL's Wayland driver, in device pixels; null, with Why
+// said, when either cannot be had.
+SDL_Window* OpenWaylandWindow(const char* Title, int X, int Y, int W, int H, unsigned Flags, SDL_Renderer** Renderer,
+                              std::string* Why)
+{
+    SDL_Window* window = SDL_CreateWindow(Title, X, Y, W, H, Flags | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        *Why = Failure("SDL_CreateWindow");
+        return nullptr;
+    }
+    // No vertical sync: the program's own timer paces it, and a present must not wait
+    // for a compositor that has stopped asking for frames (a hidden window).
+    *Renderer = SDL_CreateRenderer(window, -1, 0);
+    if (*Renderer != nullptr)
+        return window;
+    *Why = Failure("SDL_CreateRenderer");
+    SDL_DestroyWindow(window);
+    return nullptr;
+}
+
+TRect InDevicePixels(const SDL_Rect& Points)
+{
+    const double s = LastPixelRatio;
+    return Bounds(int(Points.x * s + 0.5), int(Points.y * s + 0.5), int(Points.w * s + 0.5), int(Points.h * s + 0.5));
+}
+
 } // namespace
 
 void ChooseVideoDriver(const std::string& Program)
@@ -45,32 +75,39 @@ void ChooseVideoDriver(const std::string& Program)
     // off screen, and nobody would see the window. SDL_VIDEODRIVER still overrides.
     // A Wayland socket is found through XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
     // path: without either, libwayland could only print its own complaint on stderr.
+    // On a Wayland desktop its own driver comes first: under Xwayland a scaled output
+    // enlarges the window, and one picture pixel no longer meets one device pixel.
     const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     const bool waylandReachable = (runtime != nullptr && *runtime != 0) || (wayland != nullptr && *wayland == '/');
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandReachable ? "x11,wayland" : "x11");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandReachable ? "wayland,x11" : "x11");
+    // Mesa's software rasteriser draws the window without a GPU; its threads only
+    // contend for the cores the tick needs for a copy this small. The user's word stands.
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
-SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned Flags)
+SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned Flags, SDL_Renderer** Renderer)
 {
-    SDL_Window* window = SDL_CreateWindow(Title, X, Y, W, H, Flags);
+    *Renderer = nullptr;
+    SDL_Window* window = nullptr;
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+        std::string why;
+        window = OpenWaylandWindow(Title, X, Y, W, H, Flags, Renderer, &why);
+        if (window == nullptr)
+            UseX11Instead(why);
+    }
+    if (window == nullptr)
+        window = SDL_CreateWindow(Title, X, Y, W, H, Flags);
     if (window == nullptr)
         RaiseSDL("SDL_CreateWindow");
-    // SDL's Wayland driver draws through a renderer, which a compositor without GL
-    // cannot give it; XWayland then draws what the driver cannot.
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0 || SDL_GetWindowSurface(window) != nullptr)
-        return window;
-    // SDL may leave no words on it here (the window is not shown yet).
-    const char* error = SDL_GetError();
-    const std::string why = *error != '\0' ? Format("SDL_GetWindowSurface failed: %s", error)
-                                           : std::string("SDL_GetWindowSurface failed, and SDL gives no reason");
-    SDL_DestroyWindow(window);
-    UseX11Instead(why);
-    window = SDL_CreateWindow(Title, X, Y, W, H, Flags);
-    if (window == nullptr)
-        RaiseSDL("SDL_CreateWindow");
+    LastPixelRatio = WindowPixelRatio(window);
     return window;
+}
+
+double ScreenPixelRatio()
+{
+    return LastPixelRatio;
 }
 
 void ReadScreenDepth()
@@ -85,7 +122,7 @@ TRect ScreenWorkArea()
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         RaiseSDL("SDL_GetDisplayUsableBounds");
-    return Bounds(usable.x, usable.y, usable.w, usable.h);
+    return InDevicePixels(usable);
 }
 
 TRect ScreenBounds()
@@ -93,5 +130,5 @@ TRect ScreenBounds()
     SDL_Rect screen;
     if (SDL_GetDisplayBounds(0, &screen) != 0)
         RaiseSDL("SDL_GetDisplayBounds");
-    return Bounds(screen.x, screen.y, screen.w, screen.h);
+    return InDevicePixels(screen);
 }

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -29,7 +30,7 @@ xwayland force
 default_border none
 default_floating_border none
 focus_follows_mouse yes
-output X11-1 mode 1920x1080 position 0 0
+output X11-1 mode 1920x1080 position 0 0 scale %s
 )";
 
 double MsSince(std::chrono::steady_clock::time_point Start)
@@ -136,7 +137,8 @@ bool RunCommand(const std::string& Command, std::string* Out)
 
 } // namespace
 
-Compositor::Compositor()
+Compositor::Compositor(double Scale)
+    : FScale(Scale)
 {
     if (!FindUser(&FUid, &FGid, &FHome))
         return;
@@ -144,7 +146,9 @@ Compositor::Compositor()
     FProgramRuntime = MakeFolder(FUid, FGid);
     FConfig = FRuntime + ".conf";
     FLog = FRuntime + ".log";
-    std::ofstream(FConfig) << SwayConfig;
+    char config[512];
+    std::snprintf(config, sizeof config, SwayConfig, std::to_string(Scale).c_str());
+    std::ofstream(FConfig) << config;
     chmod(FConfig.c_str(), 0644);
     if (FRuntime.empty() || FProgramRuntime.empty() || !Launch())
         return;
@@ -368,6 +372,33 @@ std::string Compositor::Reachable(const std::string& Path) const
 Screenshot Compositor::Capture(const Area& Where)
 {
     return CaptureArea(FOutput, Where.x, Where.y, Where.width, Where.height);
+}
+
+Screenshot Compositor::Grab(const Area& Where)
+{
+    // grim reads the output in its own buffer scale: device pixels.
+    const std::string command = "WAYLAND_DISPLAY=" + FWayland + " XDG_RUNTIME_DIR=" + FRuntime + " grim -t ppm -g '" +
+                                std::to_string(Where.x) + "," + std::to_string(Where.y) + " " +
+                                std::to_string(Where.width) + "x" + std::to_string(Where.height) + "' - 2>/dev/null";
+    std::string ppm;
+    Screenshot shot;
+    if (!RunCommand(command, &ppm))
+        return shot;
+    std::istringstream in(ppm);
+    std::string magic;
+    int most = 0;
+    in >> magic >> shot.width >> shot.height >> most;
+    in.get();
+    const size_t size = size_t(std::max(shot.width, 0)) * size_t(std::max(shot.height, 0));
+    const size_t at = size_t(in.tellg());
+    if (magic != "P6" || most != 255 || !in || ppm.size() < at + 3 * size)
+        return Screenshot();
+    shot.pixels.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        shot.pixels[i] = {int(static_cast<unsigned char>(ppm[at + 3 * i])),
+                          int(static_cast<unsigned char>(ppm[at + 3 * i + 1])),
+                          int(static_cast<unsigned char>(ppm[at + 3 * i + 2]))};
+    return shot;
 }
 
 std::string Compositor::User() const

@@ -1,8 +1,10 @@
 // A real Wayland desktop for the window tests: sway nested in the test's Xvfb through
 // wlroots' X11 backend, drawing with the pixman renderer (no GPU needed), with
 // Xwayland started at once. The compositor's output is an X window covering the Xvfb
-// screen, so the pointer xdotool moves is the compositor's pointer and what the output
-// shows is read back as any X window's pixels.
+// screen, so the pointer xdotool moves is the compositor's pointer (in device pixels)
+// and what the output shows is read back as any X window's pixels, or through grim.
+// Its output may be scaled: then positions in its IPC tree are logical points, and
+// the X window and grim show device pixels.
 #pragma once
 
 #include "XSession.h"
@@ -13,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-// A rectangle on the output, which is also the Xvfb screen.
+// A rectangle on the output: in points in the IPC tree, in device pixels on the Xvfb
+// screen (the same at scale 1).
 struct Area {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -31,7 +34,8 @@ struct View {
 // own (mode 0700, owned by that user). Run by anyone else, they run as that user.
 class Compositor {
 public:
-    Compositor();
+    // Scale: the output's scale (sway's "output * scale").
+    explicit Compositor(double Scale = 1);
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
@@ -59,8 +63,11 @@ public:
     std::unique_ptr<Program> Start(const std::string& Exe, const std::vector<std::string>& Args = {},
                                    const std::vector<std::pair<std::string, std::string>>& Env = {});
 
-    // What the output shows in Where.
+    // What the output shows in Where, in device pixels of the X window.
     Screenshot Capture(const Area& Where);
+    // What the output shows in Where (points), in device pixels as the compositor
+    // hands them to a screen grabber (grim); empty when grim fails.
+    Screenshot Grab(const Area& Where);
     // sway's own messages so far, for a failure's report.
     std::string Log() const;
 
@@ -79,4 +86,5 @@ private:
     std::string FEnded;
     Window FOutput = 0;
     double FIpcMs = -1, FXwaylandMs = -1;
+    double FScale = 1;
 };

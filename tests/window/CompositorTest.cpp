@@ -1,6 +1,7 @@
-// The program on a Wayland desktop: sway nested in Xvfb, the program under its
-// Xwayland as an unprivileged user, driven through the compositor's pointer and
-// keyboard (which are the Xvfb's) and read back from the compositor's output.
+// The program on a Wayland desktop: sway nested in Xvfb, the program on SDL's Wayland
+// driver at output scales 1 and 2 and under Xwayland (SDL_VIDEODRIVER=x11, as where the
+// Wayland driver is missing) as an unprivileged user, driven through the compositor's
+// pointer and keyboard (which are the Xvfb's) and read back from the compositor's output.
 #include "Compositor.h"
 #include "WindowFixture.h"
 #include "tests/ProcStatus.h"
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <sstream>
 
 namespace {
 
@@ -17,10 +20,14 @@ constexpr int DesktopX = 5, DesktopY = 5;
 
 struct CompositorTest : WindowTest {
     std::unique_ptr<Compositor> sway;
+    // The driver every launch asks for: Xwayland's, unless a test clears it.
+    std::vector<std::pair<std::string, std::string>> DriverEnv{{"SDL_VIDEODRIVER", "x11"}};
+
+    virtual int OutputScale() const { return 1; }
 
     void SetUp() override
     {
-        sway = std::make_unique<Compositor>();
+        sway = std::make_unique<Compositor>(OutputScale());
         ASSERT_TRUE(sway->Running());
         // The compositor has its own idea of where the pointer is until the X server
         // tells it of a move; set both to the desktop spot.
@@ -31,12 +38,24 @@ struct CompositorTest : WindowTest {
     }
 
     // Starts the program and waits for its one view; Where is its content on the output.
-    std::unique_ptr<Program> Launch(Area* Where, const std::vector<std::pair<std::string, std::string>>& Env = {})
+    // Given a size in points, waits for the view to have it: on SDL's Wayland driver the
+    // first frame may still have the size the window was made at (Mesa's GL buffer
+    // follows a resize one frame late).
+    std::unique_ptr<Program> Launch(Area* Where, const std::vector<std::pair<std::string, std::string>>& Env = {},
+                                    const std::vector<std::string>& Args = {}, int Width = 0, int Height = 0)
     {
-        auto program = sway->Start(REVEAL_EXE, {}, Env);
+        std::vector<std::pair<std::string, std::string>> env = DriverEnv;
+        env.insert(env.end(), Env.begin(), Env.end());
+        auto program = sway->Start(REVEAL_EXE, Args, env);
         std::vector<View> views;
-        EXPECT_TRUE(Eventually(Patience, [&] { return (views = sway->ViewsOf(program->Pid())).size() == 1; }))
-            << "no window (the program and the folders above it must be open to " << sway->User()
+        EXPECT_TRUE(Eventually(Patience,
+                               [&] {
+                                   views = sway->ViewsOf(program->Pid());
+                                   return views.size() == 1 && (Width == 0 || (views[0].content.width == Width &&
+                                                                               views[0].content.height == Height));
+                               }))
+            << "no window" << (views.size() == 1 ? " of the size wanted" : "")
+            << " (the program and the folders above it must be open to " << sway->User()
             << "); stderr: " << program->Stderr() << "\nsway: " << sway->Log();
         if (!views.empty())
             *Where = views[0].content;
@@ -44,12 +63,12 @@ struct CompositorTest : WindowTest {
     }
 
     // Waits until the window has been drawn: its corner, out of any brush's reach from
-    // the desktop spot, shows the first tick.
-    void WaitDrawn(const Area& Where)
+    // the desktop spot, shows the first tick (Corner, the built-in pair's by default).
+    void WaitDrawn(const Area& Where, const Rgb& Corner = Blend(A().At(0, 0), B().At(0, 0), 1))
     {
-        const Rgb corner = Blend(A().At(0, 0), B().At(0, 0), 1);
         ASSERT_TRUE(Eventually(Patience, [&] {
-            return sway->Capture({Where.x, Where.y, 1, 1}).At(0, 0) == corner;
+            const Screenshot shot = sway->Grab({Where.x, Where.y, 1, 1});
+            return shot.width > 0 && shot.At(0, 0) == Corner;
         })) << "the window was never drawn";
     }
 
@@ -184,26 +203,6 @@ TEST_F(CompositorTest, AfterThePointerLeavesItSleeps)
     ExpectExit(*program, "F12", 0);
 }
 
-// Asked for SDL's Wayland driver, the program still draws: through X11, with one
-// line on stderr saying so and no error box.
-TEST_F(CompositorTest, AskedForTheWaylandDriverItDrawsThroughX11)
-{
-    Area at;
-    auto program = Launch(&at, {{"SDL_VIDEODRIVER", "wayland"}});
-    ASSERT_GT(at.width, 0) << program->Stderr();
-    WaitDrawn(at);
-    std::string difference;
-    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(sway->Capture(at), &difference); })) << difference;
-    EXPECT_TRUE(Eventually(Patience, [&] { return !program->Stderr().empty(); })) << "nothing said";
-    const std::string err = program->Stderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("reveal: ", 0), 0u) << err;
-    EXPECT_EQ(sway->Views().size(), 1u) << "a box is up besides the window";
-    PressF12(program->Pid());
-    ExpectExit(*program, "F12", 0);
-    EXPECT_EQ(program->Stderr(), err) << "more was said after the start";
-}
-
 // A desktop ending its session signals every program: the window ends as if closed.
 TEST_F(CompositorTest, SignalsEndTheWindowAsAClose)
 {
@@ -249,6 +248,177 @@ TEST_F(CompositorTest, ASignalClosesAnErrorBoxWithItsStatus)
         EXPECT_TRUE(Eventually(Patience, [&] { return sway->Views().empty(); })) << "the box stayed";
     }
 }
+
+namespace {
+
+// The program on SDL's Wayland driver (the default on a Wayland desktop) at the output
+// scale the case names: its window is sized in points and its pixels are device
+// pixels; the pointer xdotool moves is in device pixels too.
+struct NativeWaylandTest : CompositorTest, ::testing::WithParamInterface<int> {
+    NativeWaylandTest() { DriverEnv.clear(); }
+    int OutputScale() const override { return GetParam(); }
+
+    // Moves the pointer to device pixel (X, Y) of the window at Where.
+    void MoveOver(const Area& Where, int X, int Y)
+    {
+        const int s = GetParam();
+        MovePointer(Where.x * s + X, Where.y * s + Y);
+    }
+};
+
+// Whether Shot is the built-in pair at S times its size, each picture pixel an S x S
+// block of the mix of A and B Weight would give it (one value of Weights).
+bool ShowsPairInBlocks(const Screenshot& Shot, int S, std::initializer_list<int> Weights, std::string* Difference)
+{
+    if (Shot.width != PictureW * S || Shot.height != PictureH * S) {
+        *Difference =
+            "the window is " + std::to_string(Shot.width) + " x " + std::to_string(Shot.height) + " device pixels";
+        return false;
+    }
+    for (int y = 0; y < Shot.height; ++y)
+        for (int x = 0; x < Shot.width; ++x) {
+            const Rgb a = WindowTest::A().At(x / S, y / S), b = WindowTest::B().At(x / S, y / S);
+            if (std::none_of(Weights.begin(), Weights.end(), [&](int m) { return Shot.At(x, y) == Blend(a, b, m); })) {
+                std::ostringstream said;
+                said << "device pixel " << x << "," << y << " is " << Shot.At(x, y);
+                *Difference = said.str();
+                return false;
+            }
+        }
+    return true;
+}
+
+// Whether the brush's core around device pixel (Px, Py) shows B at full weight: the
+// core's ellipse scaled S times.
+bool CoreShownAt(const Screenshot& Shot, int S, int Px, int Py)
+{
+    for (int y = 0; y < Shot.height; ++y)
+        for (int x = 0; x < Shot.width; ++x) {
+            const int dx = x - Px, dy = y - Py;
+            if (dx * dx * 144 + dy * dy * 361 <= 361 * 144 * S * S &&
+                !(Shot.At(x, y) == Blend(WindowTest::A().At(x / S, y / S), WindowTest::B().At(x / S, y / S), 255)))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+// The built-in pair fills a window of its size in points, S x S device pixels to each
+// picture pixel; before the pointer comes nothing is stamped.
+TEST_P(NativeWaylandTest, TheBuiltInPairFillsDevicePixelsInBlocksAndWaitsForThePointer)
+{
+    Area at;
+    auto program = Launch(&at, {}, {}, PictureW, PictureH);
+    ASSERT_GT(at.width, 0);
+    EXPECT_EQ(at.width, PictureW);
+    EXPECT_EQ(at.height, PictureH);
+    WaitDrawn(at);
+    for (int look = 0; look < 3; ++look) {
+        std::string difference;
+        ASSERT_TRUE(ShowsPairInBlocks(sway->Grab(at), GetParam(), {1}, &difference))
+            << "look " << look << ": " << difference;
+        SleepMs(300);
+    }
+    PressF12(program->Pid());
+    ExpectExit(*program, "F12", 0);
+    EXPECT_EQ(program->Stderr(), "");
+}
+
+// The brush is 150 x 100 points, 150 S x 100 S device pixels, its rings drawn at device
+// resolution (not S x S blocks); once the pointer leaves every pixel fades back and
+// the program sleeps.
+TEST_P(NativeWaylandTest, TheBrushIsDrawnInDevicePixelsFadesAfterLeavingAndThenItSleeps)
+{
+    const int s = GetParam();
+    Area at;
+    auto program = Launch(&at, {}, {}, PictureW, PictureH);
+    ASSERT_GT(at.width, 0);
+    WaitDrawn(at);
+    const int px = 255 * s, py = 142 * s;
+    MoveOver(at, px, py);
+    Screenshot shot;
+    ASSERT_TRUE(Eventually(Patience, [&] { return CoreShownAt(shot = sway->Grab(at), s, px, py); }))
+        << "the core never showed B";
+    // Every pixel that is not the first tick lies under the brush; the compositor hands
+    // the pointer on in fractions of a point, which may round to a neighbour.
+    Area touched{shot.width, shot.height, -1, -1};
+    bool blocky = true;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.At(x, y) == Blend(A().At(x / s, y / s), B().At(x / s, y / s), 1))
+                continue;
+            touched = {std::min(touched.x, x), std::min(touched.y, y), std::max(touched.width, x),
+                       std::max(touched.height, y)};
+            blocky = blocky && shot.At(x, y) == shot.At(x / s * s, y / s * s);
+        }
+    const int slack = s;
+    EXPECT_TRUE(touched.x >= px - 75 * s - slack && touched.width < px + 75 * s + slack &&
+                touched.y >= py - 50 * s - slack && touched.height < py + 50 * s + slack)
+        << "pixels from " << touched.x << "," << touched.y << " to " << touched.width << "," << touched.height
+        << " differ from the first tick; the brush is at " << px << "," << py;
+    EXPECT_GT(touched.width - touched.x, 120 * s) << "the brush is too small for its " << 150 * s << " device pixels";
+    EXPECT_TRUE(s == 1 || !blocky) << "the brush was enlarged from points, not drawn in device pixels";
+
+    MovePointer(DesktopX, DesktopY);
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return ShowsPairInBlocks(sway->Grab(at), s, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, &difference);
+    })) << difference;
+    const std::string pid = std::to_string(program->Pid());
+    long wakeUps = -1;
+    EXPECT_TRUE(ComesToRest(pid, 49, &wakeUps)) << wakeUps << " wake-ups in the last 5 s";
+    PressF12(program->Pid());
+    ExpectExit(*program, "F12", 0);
+}
+
+// A picture of one-pixel detail that fits the screen is shown at one picture pixel to
+// one device pixel: the checkerboard survives exactly, in a window of 1 / S its pixels.
+TEST_P(NativeWaylandTest, AOnePixelCheckerboardSurvivesExactly)
+{
+    const Picture a = DecodePngFile(CHECKER_A), b = DecodePngFile(CHECKER_B);
+    const int s = GetParam();
+    Area at;
+    auto program = Launch(&at, {}, {CHECKER_A, CHECKER_B}, a.width / s, a.height / s);
+    ASSERT_GT(at.width, 0) << program->Stderr();
+    WaitDrawn(at, Blend(a.At(0, 0), b.At(0, 0), 1));
+    std::string difference;
+    EXPECT_TRUE(ShowsFirstTick(sway->Grab(at), &difference, a, b)) << difference;
+    PressF12(program->Pid());
+    ExpectExit(*program, "F12", 0);
+}
+
+// Where SDL's Wayland driver cannot draw (here: no EGL driver is found, as on a system
+// without Mesa's) the program draws through X11 under Xwayland, with one line on
+// stderr saying why and no error box.
+TEST_P(NativeWaylandTest, WhereTheWaylandDriverCannotDrawItFallsBackToX11)
+{
+    Area at;
+    auto program = Launch(&at, {{"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent.json"}});
+    ASSERT_GT(at.width, 0) << program->Stderr();
+    EXPECT_EQ(at.width, PictureW);
+    EXPECT_EQ(at.height, PictureH);
+    // Xwayland's window is in points: the compositor enlarges it on a scaled output.
+    if (GetParam() == 1) {
+        WaitDrawn(at);
+        std::string difference;
+        EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(sway->Grab(at), &difference); })) << difference;
+    }
+    EXPECT_TRUE(Eventually(Patience, [&] { return !program->Stderr().empty(); })) << "nothing said";
+    const std::string err = program->Stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("reveal: the wayland video driver cannot draw here (SDL_", 0), 0u) << err;
+    EXPECT_NE(err.find("); using X11\n"), std::string::npos) << err;
+    EXPECT_EQ(sway->Views().size(), 1u) << "a box is up besides the window";
+    PressF12(program->Pid());
+    ExpectExit(*program, "F12", 0);
+    EXPECT_EQ(program->Stderr(), err) << "more was said after the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputScale, NativeWaylandTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& Info) {
+                             return "Scale" + std::to_string(Info.param);
+                         });
 
 int main(int argc, char** argv)
 {
