@@ -71,26 +71,22 @@ std::uint64_t FittedDecodeNeed(const TFileGraphic& Picture, TPictureScale Scale)
 
 TFullMemory FullMemoryNeeded(const TFileGraphic& A, const TFileGraphic& B)
 {
-    // Each picture is decoded (its format's estimate, the picture handed over
-    // included), widened to 4 bytes a pixel from the 3 it mostly comes in, and given
-    // its levels (a third more); the steps run as app/FullResolution.cpp runs them.
-    struct TCost {
-        std::uint64_t Decode, Narrow, Wide, Levels;
-    };
-    auto cost = [](const TFileGraphic& G) {
+    // Each picture is decoded at 4 bytes a pixel (its format's estimate, the picture
+    // handed over included; a format that hands the picture over whole at 3 bytes holds
+    // both while it widens) and then given its levels (a third more), each on its own
+    // thread at once, or one after the other; as app/FullResolution.cpp runs them.
+    auto alone = [](const TFileGraphic& G, std::uint64_t* Levels) {
         const std::uint64_t pixels = std::uint64_t(G.Width()) * std::uint64_t(G.Height());
-        return TCost{G.DecodeNeed({}), 3 * pixels, 4 * pixels, 4 * pixels + 4 * pixels / 3};
+        *Levels = 4 * pixels + 4 * pixels / 3;
+        return std::max({G.DecodeNeed({}), Plus(3 * pixels, 4 * pixels), *Levels});
     };
-    const TCost a = cost(A), b = cost(B);
-    // From the widening on, the same whether they were decoded at once or not: A widens
-    // beside B's narrow pixels, then B beside A's, then each builds its levels.
-    const std::uint64_t after = std::max({Plus(Plus(a.Narrow, a.Wide), b.Narrow), Plus(Plus(a.Wide, b.Narrow), b.Wide),
-                                          Plus(a.Levels, b.Wide), Plus(a.Levels, b.Levels)});
+    std::uint64_t levelsA = 0, levelsB = 0;
     TFullMemory m;
-    m.A = std::max({a.Decode, Plus(a.Narrow, a.Wide), a.Levels});
-    m.B = std::max({b.Decode, Plus(b.Narrow, b.Wide), b.Levels});
-    m.Together = std::max(Plus(a.Decode, b.Decode), after);
-    m.InTurn = std::max({a.Decode, Plus(a.Narrow, b.Decode), after});
+    m.A = alone(A, &levelsA);
+    m.B = alone(B, &levelsB);
+    (void)levelsB;
+    m.Together = Plus(m.A, m.B);
+    m.InTurn = std::max(m.A, Plus(levelsA, m.B));
     return m;
 }
 

@@ -154,19 +154,19 @@ void TFullResolution::TShared::Run()
     }
     HoldWhileTestsAsk();
     auto pair = std::make_unique<TFullPair>();
-    std::unique_ptr<TBitmap> fullA, fullB;
-    auto decodeA = [&] {
-        if ((fullA = std::move(WholeA)))
-            return;
-        fullA = std::make_unique<TBitmap>();
-        A->DecodeInto(*fullA, TPictureScale{}, nullptr, &Stop);
+    // Each picture is decoded (unless kept whole from the fitted decode) and given its
+    // levels on one thread, so that with two threads the levels are built at once too.
+    auto make = [this](const TFileGraphic* Picture, std::unique_ptr<TBitmap>& Whole, TPictureLevels& Into) {
+        std::unique_ptr<TBitmap> full = std::move(Whole);
+        if (!full) {
+            full = std::make_unique<TBitmap>();
+            Picture->DecodeFullWide(*full, &Stop);
+        }
+        if (!Stop)
+            Into = TPictureLevels(std::move(full));
     };
-    auto decodeB = [&] {
-        if ((fullB = std::move(WholeB)))
-            return;
-        fullB = std::make_unique<TBitmap>();
-        B->DecodeInto(*fullB, TPictureScale{}, nullptr, &Stop);
-    };
+    auto makeA = [&] { make(A, WholeA, pair->A); };
+    auto makeB = [&] { make(B, WholeB, pair->B); };
     bool okA = false, okB = false;
     if (plan == fpAtOnce) {
         // Two cores at once, as at start-up; one after the other without a second thread.
@@ -174,28 +174,19 @@ void TFullResolution::TShared::Run()
         try {
             second = std::thread([&] {
                 pthread_setname_np(pthread_self(), "full res B");
-                okB = Attempt(FileB, decodeB);
+                okB = Attempt(FileB, makeB);
             });
         } catch (const std::system_error&) {
         }
-        okA = Attempt(FileA, decodeA);
+        okA = Attempt(FileA, makeA);
         if (second.joinable())
             second.join();
         else
-            okB = okA && !Stop && Attempt(FileB, decodeB);
+            okB = okA && !Stop && Attempt(FileB, makeB);
     } else {
-        okA = Attempt(FileA, decodeA);
-        okB = okA && !Stop && Attempt(FileB, decodeB);
+        okA = Attempt(FileA, makeA);
+        okB = okA && !Stop && Attempt(FileB, makeB);
     }
-    if (!okA || !okB || Stop)
-        return;
-    // Widened one at a time, each freeing its narrow pixels before the next: the
-    // most held at once is both pictures and one narrow copy, less than the levels
-    // would add if each were built while the other is still narrow.
-    okA = Attempt(FileA, [&] { fullA->SetPixelFormat(pf32bit); });
-    okB = okA && !Stop && Attempt(FileB, [&] { fullB->SetPixelFormat(pf32bit); });
-    okA = okB && !Stop && Attempt(FileA, [&] { pair->A = TPictureLevels(std::move(fullA)); });
-    okB = okA && !Stop && Attempt(FileB, [&] { pair->B = TPictureLevels(std::move(fullB)); });
-    if (okB && !Stop)
+    if (okA && okB && !Stop)
         Result = std::move(pair);
 }

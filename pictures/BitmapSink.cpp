@@ -52,16 +52,20 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
         FRest = RestFor(Width, Height);
         FRowCount = Height;
         FSpare.assign(size_t(Width) * size_t(BytesPerPixel(Format)), 0);
-        const bool stream = RowsOnce && Format != pf8bit && FRest.Denominator != 0 && !FRest.Full();
+        const bool reduce = RowsOnce && Format != pf8bit && FRest.Denominator != 0 && !FRest.Full();
+        const bool widen = RowsOnce && Wide && Format == pf24bit && FRest.Full();
         Bitmap->Assign(nullptr);
-        if (stream) {
-            FReducer = std::make_unique<TBoxRows>(Width, Height, Format, FRest, *Bitmap);
+        if (reduce || widen) {
+            FStreaming = true;
             FRowWidth = Width;
             FRow.assign(size_t(Width) * size_t(BytesPerPixel(Format)), 0);
+        }
+        if (reduce) {
+            FReducer = std::make_unique<TBoxRows>(Width, Height, Format, FRest, *Bitmap);
             StartWhole(Width, Height);
             return true;
         }
-        Bitmap->SetPixelFormat(Format);
+        Bitmap->SetPixelFormat(widen ? pf32bit : Format);
         Bitmap->SetSize(Width, Height);
         return true;
     } catch (const std::bad_alloc&) {
@@ -104,7 +108,10 @@ void TBitmapSink::FinishRow()
         else
             WidenRow(FRow.data(), to, FRowWidth);
     }
-    FReducer->Add(FRow.data());
+    if (FReducer)
+        FReducer->Add(FRow.data());
+    else
+        WidenRow(FRow.data(), Bitmap->ScanLine(FNextRow - 1), FRowWidth);
 }
 
 std::uint8_t* TBitmapSink::Refuse(std::string Why)
@@ -122,7 +129,7 @@ std::uint8_t* TBitmapSink::RowAddress(int Y)
         return FSpare.data();
     if (Stop != nullptr && Stop->load(std::memory_order_relaxed))
         return Refuse(DecodeStopped);
-    if (!FReducer) {
+    if (!FStreaming) {
         if (Y < 0 || Y >= Bitmap->Height())
             return Refuse(Format("Row %d was asked for, outside the %d rows", Y, Bitmap->Height()));
         return Bitmap->ScanLine(Y);
@@ -154,7 +161,7 @@ void TBitmapSink::Finish(TPictureScale DecoderRest)
 {
     if (!Failure.empty())
         Fail("");
-    if (FReducer) {
+    if (FStreaming) {
         if (!(DecoderRest == FRest))
             throw EInvalidGraphicOperation(Format("The decoder left %d/%d to reduce, not the %d/%d it started with",
                                                   DecoderRest.Numerator, DecoderRest.Denominator, FRest.Numerator,
@@ -180,6 +187,8 @@ void TBitmapSink::Finish(TPictureScale DecoderRest)
         }
         BoxReduce(*Bitmap, DecoderRest);
     }
+    if (Wide)
+        Bitmap->SetPixelFormat(pf32bit);
 }
 
 std::uint8_t* BitmapSinkRow(void* Context, int Y)

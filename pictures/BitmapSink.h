@@ -66,6 +66,11 @@ struct TBitmapSink {
     // decode at full size would give it, so that full resolution needs no second
     // decode. Left empty otherwise, and when its memory cannot be had.
     TBitmap* Whole = nullptr;
+    // Set by the caller for a bitmap of 4-byte pixels (pf32bit) whatever the decoder
+    // hands over. A decoder that hands over 3-byte rows once, top row first, at the size
+    // asked for has each row widened as it is finished, so that the picture is never
+    // held at 3 bytes a pixel as well: a full-size photo's memory met once, not twice.
+    bool Wide = false;
 
     // Checks the size against the limits and sizes the bitmap (or the row and the
     // reduced bitmap) in Format; false, with Failure set, when the size is refused or
@@ -103,6 +108,8 @@ private:
     TPictureScale FRest;
     TPixelFormat FFormat = pf24bit;
     bool FKeepWhole = false;
+    // Rows pass through FRow: to the box filter, or widened into the bitmap.
+    bool FStreaming = false;
 };
 
 // Copies a decoder's ICC profile into Sink->Profile, or, when it is over

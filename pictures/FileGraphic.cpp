@@ -57,26 +57,40 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string*
     if (Whole != nullptr)
         Whole->Assign(nullptr);
     sink.Bitmap = &Target;
-    sink.StoredWidth = FInfo.Width;
-    sink.StoredHeight = FInfo.Height;
     sink.Scale = Scale;
-    sink.Grey = FInfo.Components == 1;
+    DecodeWith(sink, Warning);
+    if (Whole != nullptr && !Whole->Empty())
+        OrientBitmap(*Whole, FInfo.Orientation);
+}
+
+void TFileGraphic::DecodeFullWide(TBitmap& Target, const std::atomic<bool>* Stop) const
+{
+    TBitmapSink sink;
+    sink.Stop = Stop;
+    sink.Bitmap = &Target;
+    sink.Wide = true;
+    DecodeWith(sink, nullptr);
+}
+
+void TFileGraphic::DecodeWith(TBitmapSink& Sink, std::string* Warning) const
+{
+    Sink.StoredWidth = FInfo.Width;
+    Sink.StoredHeight = FInfo.Height;
+    Sink.Grey = FInfo.Components == 1;
     TPictureScale rest;
     try {
-        rest = Decode(sink, Scale);
+        rest = Decode(Sink, Sink.Scale);
     } catch (const EInvalidGraphic&) {
-        if (sink.OutOfMemory)
+        if (Sink.OutOfMemory)
             throw std::bad_alloc();
         throw;
     }
-    sink.Finish(rest);
+    Sink.Finish(rest);
     if (Warning != nullptr)
-        *Warning = !sink.Damage.empty()          ? sink.Damage
-                   : sink.ProfileProblem.empty() ? std::string()
-                                                 : ProfileWarning(sink.ProfileProblem);
-    OrientBitmap(Target, FInfo.Orientation);
-    if (Whole != nullptr && !Whole->Empty())
-        OrientBitmap(*Whole, FInfo.Orientation);
+        *Warning = !Sink.Damage.empty()          ? Sink.Damage
+                   : Sink.ProfileProblem.empty() ? std::string()
+                                                 : ProfileWarning(Sink.ProfileProblem);
+    OrientBitmap(*Sink.Bitmap, FInfo.Orientation);
 }
 
 void TFileGraphic::AssignTo(TPersistent* Dest)

@@ -98,6 +98,9 @@ public:
     // TBitmapSink::Whole); else it is left empty.
     void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr,
                     const std::atomic<bool>* Stop = nullptr, TBitmap* Whole = nullptr) const;
+    // DecodeInto at full size into 4-byte pixels (pf32bit), as full resolution holds
+    // the picture, without the picture ever being held at 3 bytes a pixel as well.
+    void DecodeFullWide(TBitmap& Target, const std::atomic<bool>* Stop) const;
 
 protected:
     // The header of Data; raises EPictureData (or EJPEG) when it cannot be read.
@@ -111,6 +114,8 @@ protected:
     void AssignTo(TPersistent* Dest) override;
 
 private:
+    void DecodeWith(TBitmapSink& Sink, std::string* Warning) const;
+
     TBytes FData;
     TPictureInfo FInfo;
     int FWidth = 0;

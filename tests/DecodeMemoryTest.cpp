@@ -83,9 +83,11 @@ TEST(DecodeMemoryTest, FullResolutionCountsTheFormatsDecodeCost)
     EXPECT_LT(both.InTurn, both.Together);
     EXPECT_GE(both.A, 500 * MiB);
     const TFullMemory plain = FullMemoryNeeded(*cheap, *cheap);
-    // Both pictures' levels at the end, whatever the decode cost.
-    EXPECT_GE(plain.Together, 2 * 64000000ull);
-    EXPECT_EQ(plain.Together, plain.InTurn);
+    // With no decode cost, a picture's widening (3 and 4 bytes a pixel at once) is its
+    // peak; in turn, the first picture's levels are held beside the second's widening.
+    EXPECT_EQ(plain.A, 84000000ull);
+    EXPECT_EQ(plain.Together, 2 * 84000000ull);
+    EXPECT_EQ(plain.InTurn, 64000000ull + 84000000ull);
 }
 
 // One margin decides full resolution as it decides start-up, and no memory is none.

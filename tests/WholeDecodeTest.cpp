@@ -62,6 +62,17 @@ std::unique_ptr<TFileGraphic> Open(const std::vector<std::uint8_t>& File)
     return picture;
 }
 
+// The cases above and JPEG's, which libjpeg hands over row by row at full size.
+std::vector<TWholeCase> WideCases(const std::vector<std::uint8_t>& Profile)
+{
+    std::vector<TWholeCase> cases = Cases();
+    cases.push_back({"JpegColour", EncodeJpegPixels(40, 24, 3, Pattern(40, 24, 3), 90), true});
+    cases.push_back({"JpegGrey", EncodeJpegPixels(33, 17, 1, Pattern(33, 17, 1), 90), true});
+    // Its colours turned row by row on the way.
+    cases.push_back({"JpegWithAProfile", EncodeJpegPixels(40, 24, 3, Pattern(40, 24, 3), 90, {}, {}, Profile), true});
+    return cases;
+}
+
 } // namespace
 
 TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
@@ -88,5 +99,29 @@ TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
         ASSERT_EQ(whole.Height(), full.Height());
         for (int y = 0; y < full.Height(); ++y)
             ASSERT_EQ(std::memcmp(whole.ScanLine(y), full.ScanLine(y), size_t(full.Width()) * 4), 0) << "row " << y;
+    }
+}
+
+// Full resolution decodes into 4-byte pixels: each row widened as the decoder finishes
+// it where the decoder hands rows over once, the whole picture widened after where it
+// does not. Either way byte for byte a decode at full size widened afterwards.
+TEST(WholeDecode, FullSizeInFourBytesIsTheFullDecodeWidened)
+{
+    const std::vector<std::uint8_t> adobe = ReadFileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    ASSERT_GT(adobe.size(), 128u) << "colord-data's Adobe RGB profile is needed";
+    const std::vector<TWholeCase> cases = WideCases(adobe);
+    for (const TWholeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TFileGraphic> picture = Open(c.File);
+        ASSERT_NE(picture, nullptr);
+        TBitmap wide, full;
+        picture->DecodeFullWide(wide, nullptr);
+        picture->DecodeInto(full, TPictureScale{});
+        full.SetPixelFormat(pf32bit);
+        ASSERT_EQ(wide.PixelFormat(), pf32bit);
+        ASSERT_EQ(wide.Width(), full.Width());
+        ASSERT_EQ(wide.Height(), full.Height());
+        for (int y = 0; y < full.Height(); ++y)
+            ASSERT_EQ(std::memcmp(wide.ScanLine(y), full.ScanLine(y), size_t(full.Width()) * 4), 0) << "row " << y;
     }
 }

@@ -212,14 +212,15 @@ void TBitmap::Reallocate(int Width, int Height, TPixelFormat NewFormat)
     if (Width < 0 || Height < 0)
         throw EInvalidGraphicOperation(Format("Invalid bitmap size %d x %d", Width, Height));
     const int stride = StrideFor(Width, NewFormat);
-    std::vector<Byte> bits(static_cast<size_t>(stride) * static_cast<size_t>(Height));
+    TPixelMemory bits(static_cast<size_t>(stride) * static_cast<size_t>(Height));
     if (NewFormat == FPixelFormat) {
         const int keepRows = Min(Height, FHeight);
         const int keepBytes = Min(stride, FStride);
         for (int y = 0; y < keepRows; ++y)
-            std::memcpy(&bits[size_t(y) * size_t(stride)], &FBits[size_t(y) * size_t(FStride)], size_t(keepBytes));
+            std::memcpy(bits.Data() + size_t(y) * size_t(stride), FBits.Data() + size_t(y) * size_t(FStride),
+                        size_t(keepBytes));
     }
-    FBits.swap(bits);
+    FBits.Swap(bits);
     FWidth = Width;
     FHeight = Height;
     FStride = stride;
@@ -273,7 +274,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value)
     source.FHeight = FHeight;
     source.FStride = FStride;
     source.FPixelFormat = FPixelFormat;
-    source.FBits.swap(FBits);
+    source.FBits.Swap(FBits);
     source.Palette = Palette;
     FHeight = 0;
     Reallocate(source.FWidth, source.FHeight, Value);
@@ -301,14 +302,14 @@ Byte* TBitmap::ScanLine(int Row)
 {
     if (Row < 0 || Row >= FHeight)
         ScanLineError(Row);
-    return FBits.data() + size_t(Row) * size_t(FStride);
+    return FBits.Data() + size_t(Row) * size_t(FStride);
 }
 
 const Byte* TBitmap::ScanLine(int Row) const
 {
     if (Row < 0 || Row >= FHeight)
         ScanLineError(Row);
-    return FBits.data() + size_t(Row) * size_t(FStride);
+    return FBits.Data() + size_t(Row) * size_t(FStride);
 }
 
 TCanvas& TBitmap::Canvas()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Classes.h"
+#include "platform/core/PixelMemory.h"
 
 #include <array>
 #include <cstdint>
@@ -133,7 +134,7 @@ private:
     int FStride = 0;
     int FModifiedTop = 0, FModifiedBottom = 0;
     TPixelFormat FPixelFormat = pf24bit;
-    std::vector<Byte> FBits;
+    TPixelMemory FBits;
     std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
