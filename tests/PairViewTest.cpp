@@ -1,5 +1,6 @@
 // The pair the window shows, without a window: opened, decoded at full resolution in
 // the background, told to stop, replaced.
+#include "app/Controls.h"
 #include "app/FileWatch.h"
 #include "app/PairView.h"
 #include "app/PictureFiles.h"
@@ -17,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -242,6 +244,30 @@ TEST(Pair, AReplacementOfOneSizeKeepsTheView)
     other->TakeViewFrom(*old);
     EXPECT_TRUE(other->View().AtFit());
     EXPECT_TRUE(other->Swapped());
+}
+
+// The list of controls names every key that acts on a pair, and every key it names for
+// looking closer acts: each key code is pressed on a pair zoomed in a little, where any
+// zoom, pan or fit moves the view.
+TEST(Pair, TheControlsNameEveryKeyThatActs)
+{
+    std::set<Word> named;
+    for (const TControl& control : Controls())
+        if (control.Group == cgLookCloser)
+            named.insert(control.Keys.begin(), control.Keys.end());
+    int acting = 0;
+    for (int key = 0; key < 256; ++key) {
+        auto pair = WatchedPair(Watched(), Watched());
+        pair->DoAction(vaZoomIn, {32, 32}, {0, 0}, 0);
+        pair->DoAction(vaZoomIn, {32, 32}, {0, 0}, 0);
+        const TView before = pair->View();
+        pair->KeyDown(Word(key), 0, {32, 32});
+        const bool acts = pair->View() != before || pair->Flipping() || pair->Swapped();
+        acting += acts;
+        EXPECT_EQ(acts, named.count(Word(key)) == 1)
+            << "key code " << key << (acts ? " acts but is not in app/Controls.cpp" : " is listed but does nothing");
+    }
+    EXPECT_GT(acting, 0);
 }
 
 // A JPEG or PNG decode told to stop leaves its library at the next row.
