@@ -7,67 +7,20 @@
 #include "platform/window/Forms.h"
 #include "pictures/FormatList.h"
 #include "tests/TestFiles.h"
+#include "tests/TestLoop.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// The loop's queue as a test holds it: what the decode posts waits here until the test
-// runs it on its own thread.
-class TTestLoop {
-public:
-    TFullResolution::TPost Post()
-    {
-        return [this](std::function<void()> Proc) {
-            std::lock_guard<std::mutex> hold(FLock);
-            FQueue.push_back(std::move(Proc));
-            FPosted.notify_all();
-        };
-    }
-    // Waits for something posted (a minute at most) and runs it; false if nothing came.
-    bool RunOne()
-    {
-        std::function<void()> proc;
-        {
-            std::unique_lock<std::mutex> wait(FLock);
-            if (!FPosted.wait_for(wait, std::chrono::minutes(1), [this] { return !FQueue.empty(); }))
-                return false;
-            proc = std::move(FQueue.front());
-            FQueue.pop_front();
-        }
-        proc();
-        return true;
-    }
-    // Runs what is queued now, without waiting.
-    void RunQueued()
-    {
-        std::unique_lock<std::mutex> hold(FLock);
-        while (!FQueue.empty()) {
-            auto proc = std::move(FQueue.front());
-            FQueue.pop_front();
-            hold.unlock();
-            proc();
-            hold.lock();
-        }
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FPosted;
-    std::deque<std::function<void()>> FQueue;
-};
 
 // A picture of StoredRows rows whose background decode (the one that can be told to
 // stop) can be watched: it hands its rows over a millisecond each, counts them in Rows,
