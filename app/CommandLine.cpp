@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Controls.h"
+
 #include "pictures/FormatList.h"
 
 #include <algorithm>
@@ -9,8 +11,9 @@ TCommandLine CommandLine;
 
 namespace {
 
-// The usage text with the formats' names left to the table that lists them.
-const char* UsageWithoutFormats()
+// The usage text with the formats' names and the controls left to the tables that list
+// them.
+const char* UsageWithoutTables()
 {
     return "Usage: reveal [PICTURE_A PICTURE_B]\n"
            "   or: reveal A1 B1 A2 B2 ...  (many pairs)\n"
@@ -19,17 +22,9 @@ const char* UsageWithoutFormats()
            "through, fading back to A. Without pictures it shows its own two.\n"
            "PICTURE_A and PICTURE_B are {formats} files;\n"
            "B of another size is scaled to cover A and cropped to it. A pair larger than\n"
-           "the screen is shown reduced. Release F12 or close the window to end.\n"
+           "the screen is shown reduced.\n"
            "\n"
-           "With two pictures, to look closer (both locked together):\n"
-           "  wheel, + -  zoom a step in or out about the pointer (= and keypad + - too)\n"
-           "  1          one picture pixel per screen pixel, about the pointer\n"
-           "  0          back to the fitted view\n"
-           "  drag       pan with the left button held\n"
-           "  arrows     pan an eighth of the window; with Shift, one picture pixel\n"
-           "  Space      held: the picture under the brush alone\n"
-           "  S          swap: B shown, A under the brush\n"
-           "  PageDown PageUp Home End  the next, previous, first or last pair\n"
+           "{controls}"
            "\n"
            "  --help     show this text and end\n"
            "  --version  show the version and end\n"
@@ -43,9 +38,10 @@ const char* UsageWithoutFormats()
 const char* UsageText()
 {
     static const std::string text = [] {
-        std::string usage = UsageWithoutFormats();
-        const std::string marker = "{formats}";
-        return usage.replace(usage.find(marker), marker.size(), PictureFormatList());
+        std::string usage = UsageWithoutTables();
+        const std::string formats = "{formats}", controls = "{controls}";
+        usage.replace(usage.find(formats), formats.size(), PictureFormatList());
+        return usage.replace(usage.find(controls), controls.size(), ControlsHelpText());
     }();
     return text.c_str();
 }

@@ -1,51 +1,24 @@
 // The pair's background work, side by side with what it is held against: the full
 // resolution of a 4000 x 3000 JPEG pair against the bare decode of both files at full
-// size on two threads, a reload against the fitted decode it repeats, and how long a
-// decode at work takes to stop and be joined (the pair replaced, the window closed).
+// size on two threads, a reload against the fitted decode it repeats, how long a
+// decode at work takes to stop and be joined (the pair replaced, the window closed),
+// and a step to a pair decoded ahead against the render of one zoom step and a tick.
 #include "app/FullResolution.h"
 #include "app/PairReload.h"
 #include "app/PictureFiles.h"
+#include "bench/PairSteps.h"
 #include "pictures/FormatList.h"
 #include "tests/TestFiles.h"
+#include "tests/TestLoop.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The loop's queue, run by the benchmark's thread.
-class TQueue {
-public:
-    TFullResolution::TPost Post()
-    {
-        return [this](std::function<void()> Proc) {
-            std::lock_guard<std::mutex> hold(FLock);
-            FQueue.push_back(std::move(Proc));
-            FPosted.notify_all();
-        };
-    }
-    void RunOne()
-    {
-        std::unique_lock<std::mutex> wait(FLock);
-        FPosted.wait(wait, [this] { return !FQueue.empty(); });
-        auto proc = std::move(FQueue.front());
-        FQueue.pop_front();
-        wait.unlock();
-        proc();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FPosted;
-    std::deque<std::function<void()>> FQueue;
-};
 
 // Two 4000 x 3000 photo-like files, made once: JPEG, or PNG (a format decoded whole
 // to fit it, whose fitted decode can keep it whole for full resolution).
@@ -87,7 +60,7 @@ BENCHMARK(BareFullDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 void FullResolutionReady(benchmark::State& State)
 {
     const auto a = OpenPictureFile(PairFile(false)), b = OpenPictureFile(PairFile(true));
-    TQueue queue;
+    TTestLoop queue;
     for (auto _ : State) {
         std::unique_ptr<TFullPair> pair;
         TFullResolution full(*a, *b, "a.jpg", "b.jpg", queue.Post(),
@@ -103,7 +76,7 @@ BENCHMARK(FullResolutionReady)->Unit(benchmark::kMillisecond)->UseRealTime();
 void StopAndJoin(benchmark::State& State)
 {
     const auto a = OpenPictureFile(PairFile(false)), b = OpenPictureFile(PairFile(true));
-    TQueue queue;
+    TTestLoop queue;
     for (auto _ : State) {
         auto full = std::make_unique<TFullResolution>(*a, *b, "a.jpg", "b.jpg", queue.Post(),
                                                       [](std::unique_ptr<TFullPair>) {});
@@ -139,7 +112,7 @@ BENCHMARK(FittedDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Reload(benchmark::State& State)
 {
-    TQueue queue;
+    TTestLoop queue;
     for (auto _ : State) {
         std::unique_ptr<TReloadedPair> pair;
         TPairReload reload(PairFile(false), PairFile(true), {1904, 1016}, true, queue.Post(),
@@ -157,7 +130,7 @@ BENCHMARK(Reload)->Unit(benchmark::kMillisecond)->UseRealTime();
 void PngStartToFullResolution(benchmark::State& State)
 {
     const bool keep = State.range(0) != 0;
-    TQueue queue;
+    TTestLoop queue;
     for (auto _ : State) {
         auto base = std::make_unique<TBitmap>(), reveal = std::make_unique<TBitmap>();
         TPairFiles files =
@@ -187,6 +160,67 @@ void PngBareFittedAndFullDecode(benchmark::State& State)
     }
 }
 BENCHMARK(PngBareFittedAndFullDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two pairs of 2400 x 1600 photo-like JPEG files, shown fitted at 1500 x 1000.
+const std::string& MidFile(int Pair, bool B)
+{
+    static const std::string dir = "/tmp/pair-bench-mid-" + std::to_string(getpid()) + "/";
+    static const bool made = [] {
+        RegisterPictureClasses();
+        mkdir(dir.c_str(), 0700);
+        for (int p = 0; p < 4; ++p)
+            WritePhoto(dir + std::to_string(p) + ".jpg", 2400, 1600, p);
+        return true;
+    }();
+    static const std::string files[4] = {dir + "0.jpg", dir + "1.jpg", dir + "2.jpg", dir + "3.jpg"};
+    (void)made;
+    return files[Pair * 2 + (B ? 1 : 0)];
+}
+
+const TPoint Room{1904, 1016};
+
+// From the key to the next pair on the screen when it was decoded ahead: as the window
+// steps, the pair shown (its full resolution held) is let go of, the one ahead takes
+// its place and its files are watched, and both pictures are rendered through the view
+// for the next tick. A tick is 10 ms; the goal is two.
+void StepToPairDecodedAhead(benchmark::State& State)
+{
+    TTestLoop loop;
+    TShownPair shown(loop);
+    shown.Show(OpenWaiting(loop, MidFile(0, false), MidFile(0, true), Room, false, false));
+    int next = 1;
+    for (auto _ : State) {
+        shown.DecodeFullResolution();
+        auto ahead = OpenWaiting(loop, MidFile(next, false), MidFile(next, true), Room, false, true);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ChangedTime(MidFile(next, false)) == ChangedTime(MidFile(next, true)));
+        shown.Show(std::move(ahead));
+        ahead.reset();
+        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        next = 1 - next;
+    }
+    shown.Release();
+    loop.RunQueued();
+}
+BENCHMARK(StepToPairDecodedAhead)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Beside it: one zoom step's render of the same pair at full resolution, the least a
+// change of the view costs.
+void ZoomStepRender(benchmark::State& State)
+{
+    TTestLoop loop;
+    TShownPair shown(loop);
+    shown.Show(OpenWaiting(loop, MidFile(0, false), MidFile(0, true), Room, false, false));
+    shown.DecodeFullResolution();
+    int step = 0;
+    for (auto _ : State) {
+        shown.Pair().DoAction(step++ % 2 ? vaZoomOut : vaZoomIn, {750, 500}, {0, 0}, 0);
+        shown.Pair().Render(shown.Base, shown.Reveal);
+    }
+    shown.Release();
+    loop.RunQueued();
+}
+BENCHMARK(ZoomStepRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

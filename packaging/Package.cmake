@@ -25,7 +25,11 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 
 # Manual page and changelog, compressed without a time stamp so that builds repeat.
-configure_file(packaging/reveal.1 ${package_dir}/reveal.1 @ONLY)
+configure_file(packaging/reveal.1 ${package_dir}/reveal.1.in @ONLY)
+# Its CONTROLS section from the one list of controls (app/Controls.cpp).
+add_custom_command(OUTPUT ${package_dir}/reveal.1
+  COMMAND controls_doc man ${package_dir}/reveal.1.in ${package_dir}/reveal.1
+  DEPENDS controls_doc ${package_dir}/reveal.1.in VERBATIM)
 configure_file(packaging/changelog ${package_dir}/changelog.Debian @ONLY)
 configure_file(packaging/copyright ${package_dir}/copyright @ONLY)
 configure_file(packaging/metainfo.xml.in ${package_dir}/${REVEAL_APP_ID}.metainfo.xml @ONLY)

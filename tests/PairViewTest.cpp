@@ -1,71 +1,26 @@
 // The pair the window shows, without a window: opened, decoded at full resolution in
 // the background, told to stop, replaced.
+#include "app/Controls.h"
 #include "app/FileWatch.h"
 #include "app/PairView.h"
 #include "app/PictureFiles.h"
 #include "platform/window/Forms.h"
 #include "pictures/FormatList.h"
 #include "tests/TestFiles.h"
+#include "tests/TestLoop.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// The loop's queue as a test holds it: what the decode posts waits here until the test
-// runs it on its own thread.
-class TTestLoop {
-public:
-    TFullResolution::TPost Post()
-    {
-        return [this](std::function<void()> Proc) {
-            std::lock_guard<std::mutex> hold(FLock);
-            FQueue.push_back(std::move(Proc));
-            FPosted.notify_all();
-        };
-    }
-    // Waits for something posted (a minute at most) and runs it; false if nothing came.
-    bool RunOne()
-    {
-        std::function<void()> proc;
-        {
-            std::unique_lock<std::mutex> wait(FLock);
-            if (!FPosted.wait_for(wait, std::chrono::minutes(1), [this] { return !FQueue.empty(); }))
-                return false;
-            proc = std::move(FQueue.front());
-            FQueue.pop_front();
-        }
-        proc();
-        return true;
-    }
-    // Runs what is queued now, without waiting.
-    void RunQueued()
-    {
-        std::unique_lock<std::mutex> hold(FLock);
-        while (!FQueue.empty()) {
-            auto proc = std::move(FQueue.front());
-            FQueue.pop_front();
-            hold.unlock();
-            proc();
-            hold.lock();
-        }
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FPosted;
-    std::deque<std::function<void()>> FQueue;
-};
 
 // A picture of StoredRows rows whose background decode (the one that can be told to
 // stop) can be watched: it hands its rows over a millisecond each, counts them in Rows,
@@ -242,6 +197,30 @@ TEST(Pair, AReplacementOfOneSizeKeepsTheView)
     other->TakeViewFrom(*old);
     EXPECT_TRUE(other->View().AtFit());
     EXPECT_TRUE(other->Swapped());
+}
+
+// The list of controls names every key that acts on a pair, and every key it names for
+// looking closer acts: each key code is pressed on a pair zoomed in a little, where any
+// zoom, pan or fit moves the view.
+TEST(Pair, TheControlsNameEveryKeyThatActs)
+{
+    std::set<Word> named;
+    for (const TControl& control : Controls())
+        if (control.Group == cgLookCloser)
+            named.insert(control.Keys.begin(), control.Keys.end());
+    int acting = 0;
+    for (int key = 0; key < 256; ++key) {
+        auto pair = WatchedPair(Watched(), Watched());
+        pair->DoAction(vaZoomIn, {32, 32}, {0, 0}, 0);
+        pair->DoAction(vaZoomIn, {32, 32}, {0, 0}, 0);
+        const TView before = pair->View();
+        pair->KeyDown(Word(key), 0, {32, 32});
+        const bool acts = pair->View() != before || pair->Flipping() || pair->Swapped();
+        acting += acts;
+        EXPECT_EQ(acts, named.count(Word(key)) == 1)
+            << "key code " << key << (acts ? " acts but is not in app/Controls.cpp" : " is listed but does nothing");
+    }
+    EXPECT_GT(acting, 0);
 }
 
 // A JPEG or PNG decode told to stop leaves its library at the next row.
