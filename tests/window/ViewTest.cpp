@@ -350,6 +350,35 @@ INSTANTIATE_TEST_SUITE_P(
                                 "1:1, not enough memory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The title is written when it changes, not on every pointer motion: sweeping the
+// brush over the window leaves it alone, a zoom rewrites it.
+TEST_F(LookCloser, TheTitleIsWrittenOnlyWhenItChanges)
+{
+    Run();
+    Display* x = XOpenDisplay(getenv("DISPLAY"));
+    ASSERT_NE(x, nullptr);
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+    XSelectInput(x, w, PropertyChangeMask);
+    XSync(x, False);
+    auto titlesWritten = [&] {
+        XSync(x, False);
+        int count = 0;
+        XEvent event;
+        while (XCheckTypedWindowEvent(x, w, PropertyNotify, &event))
+            count += event.xproperty.atom == name;
+        return count;
+    };
+    for (int i = 0; i < 40; ++i)
+        PointAt(100 + i * 25, 200 + i * 10);
+    // The brush under the last position tells that the motions before it were taken.
+    const Rgb first = Blend(Fitted(false).At(1075, 590), Fitted(true).At(1075, 590), 1);
+    EXPECT_TRUE(Eventually(Patience, [&] { return !(Capture(w).At(1075, 590) == first); }));
+    EXPECT_EQ(titlesWritten(), 0);
+    Keys("1");
+    EXPECT_TRUE(Eventually(Patience, [&] { return titlesWritten() > 0; }));
+    XCloseDisplay(x);
+}
+
 struct MemoryCase {
     const char* name;
     std::function<void()> prepare;
