@@ -541,3 +541,31 @@ TEST_P(SmallPicture, IsCentredOnTheBackground)
 
 INSTANTIATE_TEST_SUITE_P(View, SmallPicture, ::testing::ValuesIn(SmallCases),
                          [](const ::testing::TestParamInfo<TSmallCase>& Info) { return Info.param.Name; });
+
+// Picture B of another size, smaller than the window with A: it shows in A's centred
+// area only, registered to A, the background around it the same as A's.
+TEST(ViewRender, PictureBOfAnotherSizeSharesTheCentredArea)
+{
+    TPictureLevels a(Numbered(20, 10)), b(Numbered(40, 20));
+    const TViewSource sourceA{nullptr, &a, {}}, sourceB{nullptr, &b, {2, 2, 0, 0}};
+    TView v(150, 100, 20, 10, 1);
+    for (int step : {99, 4, 8}) {
+        if (step != 99)
+            v.ZoomToStep(step, {3, 3});
+        TBitmap outA, outB;
+        RenderView(v, sourceA, outA);
+        RenderView(v, sourceB, outB);
+        const TRect area = v.PictureArea();
+        ASSERT_EQ(area.Width(), int(20 * v.Scale())) << step;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const bool inside = x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
+                if (!inside) {
+                    ASSERT_EQ(At(outB, x, y), At(outA, x, y)) << step << ": " << x << "," << y;
+                    continue;
+                }
+                const TPicturePoint p = v.PictureAt({x, y});
+                ASSERT_EQ(At(outB, x, y), At(b.Level(0), int(p.X * 2), int(p.Y * 2))) << step << ": " << x << "," << y;
+            }
+    }
+}
