@@ -107,7 +107,7 @@ const std::vector<TControl>& Controls()
         {cgLookCloser,
          "`S` (with or without Shift, Ctrl or Alt)",
          "swap: B becomes the picture shown and A shows under the brush; again to swap back. The title names the two "
-         "files in their roles, e.g. `before.jpg \u27F7 after.jpg \u2014 reveal`",
+         "files in their roles, e.g. `before.jpg \u27F7 after.jpg \u2014 fit \u2014 reveal`",
          "S",
          "swap: B shown, A under the brush",
          {'S'}},
@@ -123,7 +123,7 @@ const std::vector<TControl>& Controls()
         {cgOtherPairs,
          "PageDown, PageUp, Home, End",
          "with many pairs: the next, previous, first or last pair, the next decoded ahead while memory allows; the "
-         "title says which, `3/14 \u2014 before.jpg \u27F7 after.jpg \u2014 reveal`. The view is kept for a pair "
+         "title says which, `3/14 \u2014 before.jpg \u27F7 after.jpg \u2014 fit \u2014 reveal`. The view is kept for a pair "
          "of the same size; another is fitted. A pair that cannot be opened says why in the title",
          "PageDown PageUp Home End",
          "the next, previous, first or last pair",

@@ -39,6 +39,8 @@ struct TFullResolution::TShared {
     std::mutex Lock;
     std::condition_variable Stopped;
     bool Said = false;
+    // What was said was the lack of memory.
+    bool NoMemory = false;
     // Written by the decode before it posts, read on the loop's thread after.
     std::unique_ptr<TFullPair> Result;
     // The loop's thread only: the owner is gone, OnEnd must not run.
@@ -79,6 +81,7 @@ TFullResolution::TFullResolution(const TFileGraphic& A, const TFileGraphic& B, s
     } catch (const std::system_error&) {
         // No thread to be had is a lack of memory for it, as far as the person can tell.
         SayNoFullResolution(FShared->FileA + ", " + FShared->FileB, NotEnoughMemory);
+        FShared->NoMemory = true;
         FShared->Post([shared = FShared] { shared->Deliver(); });
     }
 }
@@ -95,6 +98,12 @@ TFullResolution::~TFullResolution()
         FThread.join();
     // A hand-over still queued keeps only the shared state, not the pixels.
     FShared->Result.reset();
+}
+
+bool TFullResolution::LackedMemory() const
+{
+    std::lock_guard<std::mutex> hold(FShared->Lock);
+    return FShared->NoMemory;
 }
 
 void TFullResolution::TShared::Deliver()
@@ -120,8 +129,10 @@ void TFullResolution::TShared::Say(const std::string& File, const std::string& W
 {
     std::lock_guard<std::mutex> hold(Lock);
     // One line, though both pictures may fail at once; none once told to stop.
-    if (!Said && !Stop)
+    if (!Said && !Stop) {
         SayNoFullResolution(File, Why);
+        NoMemory = Why == NotEnoughMemory;
+    }
     Said = true;
 }
 

@@ -33,6 +33,9 @@ public:
     // Tells the decode to stop and joins it: within a row for JPEG and PNG files, after
     // the picture at work for the others. What it decoded is freed; OnEnd never runs.
     ~TFullResolution();
+    // Whether the full resolution could not be had for want of memory; asked once OnEnd
+    // has run without the levels.
+    bool LackedMemory() const;
     TFullResolution(const TFullResolution&) = delete;
     TFullResolution& operator=(const TFullResolution&) = delete;
 

@@ -7,6 +7,8 @@
 // The key codes only.
 #include "platform/window/Forms.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TKeyAction {
@@ -40,9 +42,35 @@ std::string BaseName(const std::string& Path)
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
+// The view's scale as a person reads it: a ratio, whole where it is a power of two.
+std::string ZoomWords(const TView& View)
+{
+    if (View.AtFit())
+        return "fit";
+    const int step = View.Step();
+    if (step % 4 == 0)
+        return step >= 0 ? Format("%d:1", 1 << (step / 4)) : Format("1:%d", 1 << (-step / 4));
+    const double scale = View.Scale();
+    return scale > 1 ? Format("%.2f:1", scale) : Format("1:%.2f", 1 / scale);
+}
+
 } // namespace
 
-TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::unique_ptr<TBitmap> FittedB)
+std::string PairTitle(std::size_t Index, std::size_t Count, const std::string& Shown, const TView& View,
+                      TFullState State, const std::string& Program)
+{
+    const char* const dash = " \u2014 ";
+    std::string title = Count > 1 ? Format("%zu/%zu", Index + 1, Count) + dash : std::string();
+    title += Shown + dash + ZoomWords(View);
+    // At fit the fitted pixels are the final ones, whatever the full resolution does.
+    if (!View.AtFit() && State != fsReady)
+        title += State == fsLoading    ? ", loading"
+                 : State == fsNoMemory ? ", not enough memory"
+                                       : ", full resolution failed";
+    return title + dash + Program;
+}
+
+TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::unique_ptr<TBitmap> FittedB, TPoint Least)
     : FNameA(std::move(Files.NameA))
     , FNameB(std::move(Files.NameB))
     , FFileA(std::move(Files.A))
@@ -56,7 +84,7 @@ TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::un
     const TFileGraphic& b = *FFileB;
     if (a.Width() != b.Width() || a.Height() != b.Height())
         FCoverB = TCoverMap::FromPlan(PlanCover(b.Width(), b.Height(), a.Width(), a.Height()));
-    FView = TView(FFittedA->Width(), FFittedA->Height(), a.Width(), a.Height(),
+    FView = TView(std::max(FFittedA->Width(), Least.X), std::max(FFittedA->Height(), Least.Y), a.Width(), a.Height(),
                   double(Files.Fit.Numerator) / double(Files.Fit.Denominator));
 }
 
@@ -84,6 +112,7 @@ void TPairView::StartFullResolution(TFullResolution::TPost Post)
 void TPairView::FullResolutionEnded(std::unique_ptr<TFullPair> Pair)
 {
     // The decode has ended: its thread is joined at once, and the files' bytes go.
+    FFullLackedMemory = !Pair && FFullResolution->LackedMemory();
     FFullResolution.reset();
     FFileA.reset();
     FFileB.reset();
@@ -92,6 +121,15 @@ void TPairView::FullResolutionEnded(std::unique_ptr<TFullPair> Pair)
     FFull = std::move(Pair);
     // Sharper pixels where the view is zoomed; at fit the fitted ones stay.
     FViewChanged = FViewChanged || !FView.AtFit();
+}
+
+TFullState TPairView::FullState() const
+{
+    if (FFull)
+        return fsReady;
+    if (!FullResolutionEnded())
+        return fsLoading;
+    return FFullLackedMemory ? fsNoMemory : fsFailed;
 }
 
 std::string TPairView::Title() const

@@ -15,11 +15,25 @@
 // What an input does to the view.
 enum TViewAction { vaZoomIn, vaZoomOut, vaOneToOne, vaFit, vaPan, vaFlip, vaSwap };
 
+// Where the full resolution is: decoding (or not yet started), ready, or not to be had
+// for want of memory or for a fault in a file.
+enum TFullState { fsLoading, fsReady, fsNoMemory, fsFailed };
+
+// The window's title for a pair: its place Index (from 0) among Count pairs when there
+// are more than one, what it shows (its names, or why the pair asked for could not be
+// opened), the view's zoom (`fit`, `2:1`, `1:1.68`), the full resolution's state where
+// the pixels shown are not final (zoomed while it loads or when it cannot be had), and
+// the program's name: `3/14 — a.jpg ⟷ b.jpg — 2:1, loading — reveal`.
+std::string PairTitle(std::size_t Index, std::size_t Count, const std::string& Shown, const TView& View,
+                      TFullState State, const std::string& Program);
+
 class TPairView {
 public:
-    // Takes the pair's files and their fitted decodes, both the window's size (B
-    // already covering A's frame).
-    TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::unique_ptr<TBitmap> FittedB);
+    // Takes the pair's files and their fitted decodes, both of one size (B already
+    // covering A's frame). The window is that size, or Least where that is larger along
+    // a side: the picture is then centred in it (TView).
+    TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::unique_ptr<TBitmap> FittedB,
+              TPoint Least = {0, 0});
     TPairView(const TPairView&) = delete;
     TPairView& operator=(const TPairView&) = delete;
 
@@ -35,6 +49,7 @@ public:
     bool FullResolutionEnded() const { return FFullAsked && !FFullResolution; }
     // The full-resolution levels, once decoded.
     const TFullPair* Full() const { return FFull.get(); }
+    TFullState FullState() const;
 
     // Input, in the window's client coordinates. Pointer is where the pointer is, for
     // the zooms asked for by key (the centre when it is not over the window).
@@ -76,6 +91,7 @@ private:
     // Declared after the files it reads, so that it is stopped and joined before they go.
     std::unique_ptr<TFullResolution> FFullResolution;
     bool FFullAsked = false;
+    bool FFullLackedMemory = false;
     bool FViewChanged = false;
     bool FSwapped = false;
     bool FFlipping = false;

@@ -83,11 +83,22 @@ void TForm1::FormCreate(TObject*)
     PrepareBrush(*BrushBitmap, PixelScale());
     PaintBrushRings(*BrushBitmap);
     SetCursor(crNone);
-    if (files.A)
-        StartLookingCloser(std::make_unique<TPairView>(std::move(files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap)));
+    if (files.A) {
+        StartLookingCloser(std::make_unique<TPairView>(std::move(files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap),
+                                                       LeastClientSize()));
+        // The window's size, the picture centred in it where it is smaller.
+        FPair->Render(*BaseBitmap, *RevealBitmap);
+    }
     TakePairSize();
     OnDropFiles = [this](TObject*, const std::vector<std::string>& Files) { FormDropFiles(Files); };
     SetUpComplete = true;
+}
+
+TPoint TForm1::LeastClientSize() const
+{
+    // Room for the brush, so that a tiny or a long thin picture still has a window to
+    // brush over.
+    return {BrushWidth * PixelScale(), BrushHeight * PixelScale()};
 }
 
 void TForm1::TakePairSize()
@@ -260,16 +271,16 @@ void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& 
         // Of one size, a reload or a step keeps the view and the masks: the next tick
         // renders the new pixels through the view. Anything else is shown fitted, the
         // window taking its size.
-        const bool keep = Reason != orDrop && FPair && Pair->Base->Width() == BaseBitmap->Width() &&
-                          Pair->Base->Height() == BaseBitmap->Height();
-        auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
+        auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal),
+                                                LeastClientSize());
+        const bool keep = Reason != orDrop && FPair && next->View().WindowWidth() == BaseBitmap->Width() &&
+                          next->View().WindowHeight() == BaseBitmap->Height();
         if (keep)
             next->TakeViewFrom(*FPair);
         FPairFault.clear();
         StartLookingCloser(std::move(next));
         if (!keep) {
-            BaseBitmap->Assign(Pair->Base.get());
-            RevealBitmap->Assign(Pair->Reveal.get());
+            FPair->Render(*BaseBitmap, *RevealBitmap);
             TakePairSize();
         }
     }
@@ -315,6 +326,9 @@ void TForm1::TimerTimer(TObject*)
     const TPoint pointer = Form1->ScreenToClient(Mouse->CursorPos());
     if (FPair && FPair->ViewChanged())
         ShowView();
+    // The zoom and the full resolution's state; rewritten only when they change.
+    if (FPair)
+        UpdateTitle();
     // A tick that would change nothing is skipped, and the timer rests until the loop
     // wakes it for an event; Draw still runs, for a repaint that may be pending.
     const bool nothing = TickChangesNothing(pointer, ActiveArea, PictureWidth, PictureHeight,
@@ -354,9 +368,8 @@ void TForm1::StartLookingCloser(std::unique_ptr<TPairView> Pair)
 
 void TForm1::UpdateTitle()
 {
-    std::string caption = (FPairFault.empty() ? FPair->Title() : FPairFault) + " \u2014 " + Application->Title;
-    if (FPairs.size() > 1)
-        caption = Format("%zu/%zu \u2014 ", FIndex + 1, FPairs.size()) + caption;
+    const std::string caption = PairTitle(FIndex, FPairs.size(), FPairFault.empty() ? FPair->Title() : FPairFault,
+                                          FPair->View(), FPair->FullState(), Application->Title);
     if (caption != FCaption)
         SetCaption(caption);
     FCaption = caption;
@@ -396,6 +409,7 @@ void TForm1::FormMouseMove(TObject*, TShiftState Shift, int X, int Y)
 void TForm1::FormMouseWheel(TObject*, TShiftState Shift, int Notches, TPoint MousePos)
 {
     FPair->MouseWheel(Shift, Notches, MousePos);
+    UpdateTitle();
 }
 
 void TForm1::ShowView()

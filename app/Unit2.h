@@ -61,6 +61,8 @@ private:
 
     // Sizes the window and the tick's bitmaps to the pair in Base and Reveal.
     void TakePairSize();
+    // The least client area with picture files: the brush's size.
+    TPoint LeastClientSize() const;
     // A file of the pair was saved: read the pair again, once the reload at work ends.
     void FileChanged();
     // Files dropped on the window: two open as the pair, one replaces the picture under

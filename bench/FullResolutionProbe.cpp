@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     try {
         TBitmap base, reveal;
         // The client area the program fits to on a 1920 x 1080 screen.
-        TPairFiles files = OpenPair(argv[1], argv[2], TPoint(1904, 1016), base, reveal);
+        TPairFiles files = OpenPair(argv[1], argv[2], TPoint{1904, 1016}, base, reveal);
         const auto fullStart = std::chrono::steady_clock::now();
         TTestLoop loop;
         std::unique_ptr<TFullPair> pair;

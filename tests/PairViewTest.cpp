@@ -100,6 +100,9 @@ struct EndCase {
     bool failsA, failsB;
     // The one line on stderr; empty for none.
     const char* said;
+    TFullState state;
+    // REVEAL_MEMORY_AVAILABLE, when set.
+    const char* memory = nullptr;
 };
 std::ostream& operator<<(std::ostream& os, const EndCase& c)
 {
@@ -116,10 +119,16 @@ TEST_P(FullResolutionEnds, WithTheLevelsOrALineNamingTheFile)
     const EndCase& c = GetParam();
     auto pair = WatchedPair(Watched(TWatchedGraphic::Side, c.failsA), Watched(TWatchedGraphic::Side, c.failsB));
     TTestLoop loop;
+    if (c.memory)
+        setenv("REVEAL_MEMORY_AVAILABLE", c.memory, 1);
     testing::internal::CaptureStderr();
+    EXPECT_EQ(pair->FullState(), fsLoading);
     pair->StartFullResolution(loop.Post());
+    EXPECT_EQ(pair->FullState(), fsLoading);
     ASSERT_TRUE(loop.RunOne());
+    unsetenv("REVEAL_MEMORY_AVAILABLE");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(pair->FullState(), c.state);
     const bool ready = *c.said == '\0';
     ASSERT_EQ(pair->Full() != nullptr, ready);
     if (ready) {
@@ -131,13 +140,18 @@ TEST_P(FullResolutionEnds, WithTheLevelsOrALineNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Pair, FullResolutionEnds,
     ::testing::Values(
-        EndCase{"Ready", false, false, ""},
+        EndCase{"Ready", false, false, "", fsReady},
         EndCase{"AFails", true, false,
                 "reveal: a.test: cannot be decoded (TEST error: damaged past the fitted rows); zoom shows the fitted "
-                "picture\n"},
+                "picture\n",
+                fsFailed},
         EndCase{"BFails", false, true,
                 "reveal: b.test: cannot be decoded (TEST error: damaged past the fitted rows); zoom shows the fitted "
-                "picture\n"}),
+                "picture\n",
+                fsFailed},
+        EndCase{"NoMemory", false, false,
+                "reveal: a.test: not enough memory for full resolution; zoom shows the fitted picture\n", fsNoMemory,
+                "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pictures the fitted decode kept whole are not decoded again: pictures that would fail
@@ -222,6 +236,55 @@ TEST(Pair, TheControlsNameEveryKeyThatActs)
     }
     EXPECT_GT(acting, 0);
 }
+
+namespace {
+
+struct TitleCase {
+    const char* name;
+    std::size_t index, count;
+    const char* shown;
+    int step; // zoomed to 2^(step/4) of a 400 x 300 picture fitted at 1/4; 99 for fit
+    TFullState state;
+    const char* title;
+};
+std::ostream& operator<<(std::ostream& os, const TitleCase& c)
+{
+    return os << c.name;
+}
+struct PairTitles : ::testing::TestWithParam<TitleCase> { };
+
+} // namespace
+
+// The title: the pair's place when there are many, the names (or the fault), the zoom as
+// a ratio, and the full resolution's state only where the pixels shown are not final.
+TEST_P(PairTitles, SayTheZoomAndWhetherThePixelsAreFinal)
+{
+    const TitleCase& c = GetParam();
+    TView view(100, 75, 400, 300, 0.25);
+    if (c.step != 99)
+        view.ZoomToStep(c.step, {50, 37});
+    EXPECT_EQ(PairTitle(c.index, c.count, c.shown, view, c.state, "reveal"), c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pair, PairTitles,
+    ::testing::Values(
+        TitleCase{"FitLoading", 0, 1, "a.jpg \u27F7 b.jpg", 99, fsLoading,
+                  "a.jpg \u27F7 b.jpg \u2014 fit \u2014 reveal"},
+        TitleCase{"FitNoMemory", 0, 1, "a.jpg \u27F7 b.jpg", 99, fsNoMemory,
+                  "a.jpg \u27F7 b.jpg \u2014 fit \u2014 reveal"},
+        TitleCase{"OneToOneLoading", 0, 1, "a \u27F7 b", 0, fsLoading, "a \u27F7 b \u2014 1:1, loading \u2014 reveal"},
+        TitleCase{"TwoToOneReady", 0, 1, "a \u27F7 b", 4, fsReady, "a \u27F7 b \u2014 2:1 \u2014 reveal"},
+        TitleCase{"ThirtyTwoToOne", 0, 1, "a \u27F7 b", 20, fsReady, "a \u27F7 b \u2014 32:1 \u2014 reveal"},
+        TitleCase{"OneToTwoNoMemory", 0, 1, "a \u27F7 b", -4, fsNoMemory,
+                  "a \u27F7 b \u2014 1:2, not enough memory \u2014 reveal"},
+        TitleCase{"BetweenAbove", 0, 1, "a \u27F7 b", 1, fsReady, "a \u27F7 b \u2014 1.19:1 \u2014 reveal"},
+        TitleCase{"BetweenBelow", 0, 1, "a \u27F7 b", -3, fsFailed,
+                  "a \u27F7 b \u2014 1:1.68, full resolution failed \u2014 reveal"},
+        TitleCase{"ManyPairs", 2, 14, "a \u27F7 b", 99, fsReady, "3/14 \u2014 a \u27F7 b \u2014 fit \u2014 reveal"},
+        TitleCase{"AFault", 1, 3, "e.jpg: is empty", 8, fsReady,
+                  "2/3 \u2014 e.jpg: is empty \u2014 4:1 \u2014 reveal"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A JPEG or PNG decode told to stop leaves its library at the next row.
 TEST(Pair, ADecodeToldToStopEndsAtTheNextRow)

@@ -450,3 +450,122 @@ TEST(ViewRender, ALargeWindowAveragedInTwoBandsIsTheSame)
                 ASSERT_LE(std::abs(out.ScanLine(y)[x * 4 + k] - e.Mean), e.Bound) << x << "," << y;
             }
 }
+
+namespace {
+
+// A picture smaller than its window along a side: where the view is zoomed to, the
+// window pixels the picture should cover, and how they are rendered.
+struct TSmallCase {
+    const char* Name;
+    int PictureWidth, PictureHeight, WindowWidth, WindowHeight;
+    double Fit;
+    int Step; // the step zoomed to about the window's centre; 99 for fit
+    TRect Area;
+    TViewPixels Pixels;
+};
+
+const TSmallCase SmallCases[] = {
+    {"OnePixelAtFit", 1, 1, 150, 100, 1, 99, {74, 49, 75, 50}, TViewPixels::Fitted},
+    {"OnePixelAtTwoToOne", 1, 1, 150, 100, 1, 4, {74, 49, 76, 51}, TViewPixels::Nearest},
+    {"OnePixelAtTwoToTheQuarter", 1, 1, 150, 100, 1, 1, {74, 49, 76, 51}, TViewPixels::Nearest},
+    {"LongAtFit", 8000, 40, 1000, 100, 0.125, 99, {0, 47, 1000, 52}, TViewPixels::Fitted},
+    {"LongAtOneToOne", 8000, 40, 1000, 100, 0.125, 0, {0, 30, 1000, 70}, TViewPixels::Exact},
+    {"LongAtOneToFour", 8000, 40, 1000, 100, 0.125, -8, {0, 45, 1000, 55}, TViewPixels::Averaged},
+    {"LongBetweenSteps", 8000, 40, 1000, 100, 0.125, -6, {0, 42, 1000, 57}, TViewPixels::Averaged},
+    {"TallAtFit", 3, 60, 150, 100, 1, 99, {73, 20, 76, 80}, TViewPixels::Fitted},
+    {"OnePixelNarrower", 149, 100, 150, 100, 1, 99, {0, 0, 149, 100}, TViewPixels::Fitted},
+};
+
+struct SmallPicture : ::testing::TestWithParam<TSmallCase> { };
+
+} // namespace
+
+// A picture smaller than the window is centred on whole window pixels and shown exactly
+// there; everything else is the one background, in picture A and B alike (B's mask byte
+// kept), so that the brush reveals nothing there. The centring holds through zooms and
+// pans, and the window point over the picture's first pixel maps to it.
+TEST_P(SmallPicture, IsCentredOnTheBackground)
+{
+    const TSmallCase& c = GetParam();
+    TPictureLevels levels(Numbered(c.PictureWidth, c.PictureHeight));
+    TBitmap fitted;
+    fitted.Assign(Numbered(c.PictureWidth, c.PictureHeight).get());
+    if (c.Fit != 1)
+        BoxReduce(fitted, TPictureScale{1, int(std::lround(1 / c.Fit))});
+    TView v(c.WindowWidth, c.WindowHeight, c.PictureWidth, c.PictureHeight, c.Fit);
+    const TPoint centre{c.WindowWidth / 2, c.WindowHeight / 2};
+    if (c.Step != 99)
+        v.ZoomToStep(c.Step, centre);
+    // Drags and zooms about a point in the margin keep it centred.
+    const TView settled = v;
+    v.PanWindow(7, -9);
+    v.PanWindow(-7, 9);
+    EXPECT_EQ(v.PictureArea(), settled.PictureArea());
+    EXPECT_EQ(v.Origin().Y, settled.Origin().Y);
+    ASSERT_EQ(v.PictureArea(), c.Area) << v.PictureArea().Left << "," << v.PictureArea().Top << " "
+                                       << v.PictureArea().Right << "," << v.PictureArea().Bottom;
+    const TPicturePoint first = v.PictureAt({c.Area.Left, c.Area.Top});
+    EXPECT_NEAR(first.Y, 0.5 / v.Scale(), 1e-9);
+
+    const TViewSource source{&fitted, &levels, {}};
+    TBitmap base, reveal;
+    ASSERT_EQ(RenderView(v, source, base), c.Pixels);
+    Fill32(reveal, c.WindowWidth, c.WindowHeight, 9, 9, 9, 77);
+    RenderView(v, {&fitted, nullptr, {}}, reveal, true);
+    TBitmap inner;
+    RenderView(v.OfPictureArea(), source, inner);
+    const Byte grey[4] = {Byte(GetBValue(ViewBackground)), Byte(GetGValue(ViewBackground)),
+                          Byte(GetRValue(ViewBackground)), 0};
+    for (int y = 0; y < c.WindowHeight; ++y)
+        for (int x = 0; x < c.WindowWidth; ++x) {
+            const Byte* p = base.ScanLine(y) + x * 4;
+            const Byte* r = reveal.ScanLine(y) + x * 4;
+            ASSERT_EQ(r[3], 77) << x << "," << y;
+            const bool inside = x >= c.Area.Left && x < c.Area.Right && y >= c.Area.Top && y < c.Area.Bottom;
+            if (!inside) {
+                ASSERT_EQ(std::memcmp(p, grey, 4), 0) << x << "," << y;
+                ASSERT_EQ(std::memcmp(r, grey, 3), 0) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(At(base, x, y), At(inner, x - c.Area.Left, y - c.Area.Top)) << x << "," << y;
+            if (c.Pixels == TViewPixels::Fitted) {
+                ASSERT_EQ(At(base, x, y), At(fitted, x - c.Area.Left, y - c.Area.Top)) << x << "," << y;
+            }
+            if (c.Pixels == TViewPixels::Exact || c.Pixels == TViewPixels::Nearest) {
+                const TPicturePoint at = v.PictureAt({x, y});
+                const int i = std::min(int(at.X), c.PictureWidth - 1), j = std::min(int(at.Y), c.PictureHeight - 1);
+                ASSERT_EQ(At(base, x, y), At(levels.Level(0), i, j)) << x << "," << y;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(View, SmallPicture, ::testing::ValuesIn(SmallCases),
+                         [](const ::testing::TestParamInfo<TSmallCase>& Info) { return Info.param.Name; });
+
+// Picture B of another size, smaller than the window with A: it shows in A's centred
+// area only, registered to A, the background around it the same as A's.
+TEST(ViewRender, PictureBOfAnotherSizeSharesTheCentredArea)
+{
+    TPictureLevels a(Numbered(20, 10)), b(Numbered(40, 20));
+    const TViewSource sourceA{nullptr, &a, {}}, sourceB{nullptr, &b, {2, 2, 0, 0}};
+    TView v(150, 100, 20, 10, 1);
+    for (int step : {99, 4, 8}) {
+        if (step != 99)
+            v.ZoomToStep(step, {3, 3});
+        TBitmap outA, outB;
+        RenderView(v, sourceA, outA);
+        RenderView(v, sourceB, outB);
+        const TRect area = v.PictureArea();
+        ASSERT_EQ(area.Width(), int(20 * v.Scale())) << step;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const bool inside = x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
+                if (!inside) {
+                    ASSERT_EQ(At(outB, x, y), At(outA, x, y)) << step << ": " << x << "," << y;
+                    continue;
+                }
+                const TPicturePoint p = v.PictureAt({x, y});
+                ASSERT_EQ(At(outB, x, y), At(b.Level(0), int(p.X * 2), int(p.Y * 2))) << step << ": " << x << "," << y;
+            }
+    }
+}

@@ -208,16 +208,17 @@ int ChooseLevel(const TPictureLevels& Levels, TAxis& X, TAxis& Y)
     return level;
 }
 
-} // namespace
-
-TViewPixels RenderView(const TView& View, const TViewSource& Source, TBitmap& Target, bool KeepByte3)
+void SizeTarget(const TView& View, TBitmap& Target)
 {
-    if (Source.Fitted == nullptr && (Source.Levels == nullptr || Source.Levels->Empty()))
-        throw EInvalidGraphicOperation("A view is rendered from no picture");
     if (Target.PixelFormat() != pf32bit)
         Target.SetPixelFormat(pf32bit);
     if (Target.Width() != View.WindowWidth() || Target.Height() != View.WindowHeight())
         Target.SetSize(View.WindowWidth(), View.WindowHeight());
+}
+
+// A view whose picture fills its window.
+TViewPixels RenderFilled(const TView& View, const TViewSource& Source, TBitmap& Target, bool KeepByte3)
+{
     TAxis x{1, 0, 0, View.WindowWidth()}, y{1, 0, 0, View.WindowHeight()};
     TViewPixels pixels;
     if (Source.Levels == nullptr || Source.Levels->Empty() || (View.AtFit() && Source.Fitted != nullptr)) {
@@ -253,6 +254,48 @@ TViewPixels RenderView(const TView& View, const TViewSource& Source, TBitmap& Ta
                 RenderAveraged(levels.Level(level), x, y, Target, KeepByte3);
         }
     }
+    return pixels;
+}
+
+// A picture smaller than the window: rendered alone into its area, the background
+// around it, the same in both pictures so that the brush reveals nothing there.
+TViewPixels RenderWithBackground(const TView& View, const TRect& Area, const TViewSource& Source, TBitmap& Target,
+                                 bool KeepByte3)
+{
+    const TView inner = View.OfPictureArea();
+    TBitmap picture;
+    SizeTarget(inner, picture);
+    const TViewPixels pixels = RenderFilled(inner, Source, picture, false);
+    std::vector<Byte> background(size_t(View.WindowWidth()) * 4, 0);
+    for (size_t i = 0; i < background.size(); i += 4) {
+        background[i] = Byte(GetBValue(ViewBackground));
+        background[i + 1] = Byte(GetGValue(ViewBackground));
+        background[i + 2] = Byte(GetRValue(ViewBackground));
+    }
+    for (int y = 0; y < View.WindowHeight(); ++y) {
+        Byte* row = Target.ScanLine(y);
+        if (y < Area.Top || y >= Area.Bottom) {
+            StoreRow(background.data(), row, View.WindowWidth(), KeepByte3);
+            continue;
+        }
+        StoreRow(background.data(), row, Area.Left, KeepByte3);
+        StoreRow(picture.ScanLine(y - Area.Top), row + size_t(Area.Left) * 4, Area.Width(), KeepByte3);
+        StoreRow(background.data(), row + size_t(Area.Right) * 4, View.WindowWidth() - Area.Right, KeepByte3);
+    }
+    return pixels;
+}
+
+} // namespace
+
+TViewPixels RenderView(const TView& View, const TViewSource& Source, TBitmap& Target, bool KeepByte3)
+{
+    if (Source.Fitted == nullptr && (Source.Levels == nullptr || Source.Levels->Empty()))
+        throw EInvalidGraphicOperation("A view is rendered from no picture");
+    SizeTarget(View, Target);
+    const TRect area = View.PictureArea();
+    const bool fills = area.Width() == View.WindowWidth() && area.Height() == View.WindowHeight();
+    const TViewPixels pixels = fills ? RenderFilled(View, Source, Target, KeepByte3)
+                                     : RenderWithBackground(View, area, Source, Target, KeepByte3);
     Target.Modified(0, Target.Height());
     return pixels;
 }

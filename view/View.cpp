@@ -15,6 +15,23 @@ double StepScale(int Step)
 // A tolerance for comparing scales that were computed, not counted.
 constexpr double Slack = 1e-9;
 
+// One side's origin clamped so that the picture covers the window, or, where it is
+// narrower than the window by two pixels or more, centred on whole window pixels.
+double ClampSide(double Origin, int Picture, int Window, double Scale)
+{
+    const double margin = std::floor((Window - Picture * Scale) / 2 + Slack);
+    if (margin >= 1)
+        return -margin / Scale;
+    return std::clamp(Origin, 0.0, std::max(0.0, Picture - Window / Scale));
+}
+
+// The window pixels a side of the picture covers: [First, First + Count).
+void SideArea(double Origin, int Picture, int Window, double Scale, int* First, int* Count)
+{
+    *First = Origin < 0 ? static_cast<int>(std::lround(-Origin * Scale)) : 0;
+    *Count = std::min(Window - *First, static_cast<int>(std::ceil(Picture * Scale - Slack)));
+}
+
 } // namespace
 
 TView::TView(int WindowWidth, int WindowHeight, int PictureWidth, int PictureHeight, double FitScale)
@@ -27,6 +44,7 @@ TView::TView(int WindowWidth, int WindowHeight, int PictureWidth, int PictureHei
     if (WindowWidth <= 0 || WindowHeight <= 0 || PictureWidth <= 0 || PictureHeight <= 0 || !(FitScale > 0))
         throw EInvalidGraphicOperation(Format("A view of %d x %d pixels on a picture of %d x %d at %g is empty",
                                               WindowWidth, WindowHeight, PictureWidth, PictureHeight, FitScale));
+    Fit();
 }
 
 double TView::Scale() const
@@ -72,6 +90,7 @@ void TView::Fit()
     FAtFit = true;
     FStep = 0;
     FOrigin = {};
+    Clamp();
 }
 
 void TView::PanWindow(int Dx, int Dy)
@@ -82,6 +101,24 @@ void TView::PanWindow(int Dx, int Dy)
 void TView::PanPicture(int Dx, int Dy)
 {
     Place({FOrigin.X - Dx, FOrigin.Y - Dy}, 0, 0);
+}
+
+TRect TView::PictureArea() const
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    SideArea(FOrigin.X, FPictureWidth, FWindowWidth, Scale(), &left, &width);
+    SideArea(FOrigin.Y, FPictureHeight, FWindowHeight, Scale(), &top, &height);
+    return Rect(left, top, left + width, top + height);
+}
+
+TView TView::OfPictureArea() const
+{
+    const TRect area = PictureArea();
+    TView inner = *this;
+    inner.FWindowWidth = area.Width();
+    inner.FWindowHeight = area.Height();
+    inner.FOrigin = {std::max(FOrigin.X, 0.0), std::max(FOrigin.Y, 0.0)};
+    return inner;
 }
 
 TPicturePoint TView::PictureAt(TPoint Window) const
@@ -118,8 +155,6 @@ void TView::Place(TPicturePoint Picture, double Wx, double Wy)
 void TView::Clamp()
 {
     const double s = Scale();
-    const double maxX = std::max(0.0, FPictureWidth - FWindowWidth / s);
-    const double maxY = std::max(0.0, FPictureHeight - FWindowHeight / s);
-    FOrigin.X = std::clamp(FOrigin.X, 0.0, maxX);
-    FOrigin.Y = std::clamp(FOrigin.Y, 0.0, maxY);
+    FOrigin.X = ClampSide(FOrigin.X, FPictureWidth, FWindowWidth, s);
+    FOrigin.Y = ClampSide(FOrigin.Y, FPictureHeight, FWindowHeight, s);
 }

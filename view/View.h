@@ -20,12 +20,19 @@ struct TPicturePoint {
     double X = 0, Y = 0;
 };
 
+// What the window shows around a picture smaller than it (a tiny or a long thin one in
+// a window of the least size): one grey everywhere, darker than the grey transparency
+// is laid over, so that a picture's edge shows even where the picture is transparent.
+constexpr TColor ViewBackground = RGB(96, 96, 96);
+
 // Scales are fit, and 2^(k/4) for whole k above fit, up to 32:1 (k = 20), so that 1:1,
 // 2:1 and 4:1 are met exactly. The window keeps its size; the origin is always clamped
-// so that the picture covers the window (where the picture at this scale is smaller
-// than the window along a side, as it may be by a fraction of a pixel at fit, the
-// origin is 0 on that side). At 1:1 and above the origin lies on the window's pixel
-// grid (Origin x Scale is whole), so 1:1 shows whole picture pixels.
+// so that the picture covers the window. Where the picture at this scale is smaller
+// than the window along a side by less than two pixels (as it may be by a fraction of a
+// pixel at fit) the origin is 0 on that side; by two or more, the picture is centred on
+// that side, on whole window pixels (the origin is negative). The window pixels the
+// picture does not reach are ViewBackground. At 1:1 and above the origin lies on the window's pixel grid (Origin x
+// Scale is whole), so 1:1 shows whole picture pixels.
 class TView {
 public:
     static constexpr int MaxStep = 20; // 2^(20/4) = 32:1
@@ -33,7 +40,8 @@ public:
     TView() = default;
     // A window of the fitted size for a picture of PictureWidth x PictureHeight full-
     // resolution pixels shown at FitScale window pixels per picture pixel (the fitted
-    // decode's reduction: 1 when the picture fits the screen whole). Starts at fit.
+    // decode's reduction: 1 when the picture fits the screen whole). Starts at fit. The
+    // window may be larger than the fitted picture: the picture is then centred in it.
     TView(int WindowWidth, int WindowHeight, int PictureWidth, int PictureHeight, double FitScale);
 
     int WindowWidth() const { return FWindowWidth; }
@@ -63,6 +71,14 @@ public:
     void PanWindow(int Dx, int Dy);
     // The picture moves by (Dx, Dy) picture pixels.
     void PanPicture(int Dx, int Dy);
+
+    // The window pixels that show the picture: the whole window but where the picture is
+    // centred in it, there the picture's ceil(side x Scale) pixels (a pixel it covers in
+    // part shows it, as the fitted decode's last pixel does).
+    TRect PictureArea() const;
+    // This view of PictureArea() alone: a window of its size, whose origin is never
+    // below 0 (what RenderView renders before laying the background around).
+    TView OfPictureArea() const;
 
     // The picture point under the centre of window pixel Window.
     TPicturePoint PictureAt(TPoint Window) const;
@@ -141,7 +157,8 @@ enum class TViewPixels {
 
 // Renders Source through View into Target (sized to the window, pf32bit). With
 // KeepByte3, Target's byte 3 (the reveal mask) is left as it is and only blue, green
-// and red are written; otherwise byte 3 comes from the source. Marks every row
+// and red are written; otherwise byte 3 comes from the source (0 around the picture).
+// Window pixels outside View.PictureArea() are ViewBackground. Marks every row
 // modified. Costs in proportion to the window's pixels.
 //
 // Averaged pixels: each window pixel's footprint in the chosen level (the finest level

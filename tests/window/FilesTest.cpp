@@ -94,11 +94,11 @@ TEST_F(WindowTest, AFileNameThatIsNotUtf8ShowsInTheTitle)
     ASSERT_NE(w, 0u) << program.Stderr();
     const std::string shown = "caf\uFFFD.jpg";
     EXPECT_TRUE(Eventually(Patience, [&] {
-        return WindowTitle(w, "_NET_WM_NAME") == shown + " \u27F7 " + nameB + " \u2014 reveal";
+        return WindowTitle(w, "_NET_WM_NAME") == shown + " \u27F7 " + nameB + " \u2014 fit \u2014 reveal";
     })) << WindowTitle(w, "_NET_WM_NAME");
     Xdotool("key --window " + std::to_string(w) + " s");
     EXPECT_TRUE(Eventually(Patience, [&] {
-        return WindowTitle(w, "_NET_WM_NAME") == nameB + " \u27F7 " + shown + " \u2014 reveal";
+        return WindowTitle(w, "_NET_WM_NAME") == nameB + " \u27F7 " + shown + " \u2014 fit \u2014 reveal";
     })) << WindowTitle(w, "_NET_WM_NAME");
     CloseWithF12(program, w);
     unlink(latin1.c_str());

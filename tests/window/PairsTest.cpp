@@ -145,8 +145,9 @@ TEST_F(Pairs, TwoFilesOpenAsThePairWithNoArguments)
     std::string why;
     ASSERT_TRUE(DropFiles(w, {dir + "green.jpg", dir + "blue.jpg"}, &why)) << why;
     EXPECT_TRUE(Eventually(Patience, [&] { return CentreShows(w, {40, 200, 40}); })) << program->Stderr();
-    EXPECT_TRUE(Eventually(
-        Patience, [&] { return WindowTitle(w, "_NET_WM_NAME") == "green.jpg \u27F7 blue.jpg \u2014 reveal"; }));
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return WindowTitle(w, "_NET_WM_NAME") == "green.jpg \u27F7 blue.jpg \u2014 fit \u2014 reveal";
+    }));
 }
 
 TEST_F(Pairs, OneFileReplacesThePictureUnderTheBrush)
@@ -154,8 +155,9 @@ TEST_F(Pairs, OneFileReplacesThePictureUnderTheBrush)
     Start({dir + "red.jpg", dir + "blue.jpg"});
     std::string why;
     ASSERT_TRUE(DropFiles(w, {dir + "green.jpg"}, &why)) << why;
-    EXPECT_TRUE(Eventually(Patience,
-                           [&] { return WindowTitle(w, "_NET_WM_NAME") == "red.jpg \u27F7 green.jpg \u2014 reveal"; }));
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        return WindowTitle(w, "_NET_WM_NAME") == "red.jpg \u27F7 green.jpg \u2014 fit \u2014 reveal";
+    }));
     EXPECT_TRUE(CentreShows(w, {200, 40, 40}));
     EXPECT_EQ(program->Stderr(), "");
 }
@@ -173,10 +175,12 @@ TEST_F(Pairs, APairOfAnotherSizeIsFittedAndCentredAgain)
         return shot.width == 480 && shot.height == 160;
     }));
     int x = 0, y = 0;
-    EXPECT_TRUE(Eventually(Patience, [&] {
-        ClientOrigin(w, &x, &y);
-        return x == (1920 - 480) / 2 && y == (1080 - 160) / 2;
-    })) << "client origin " << x << ", " << y;
+    EXPECT_TRUE(Eventually(Patience,
+                           [&] {
+                               ClientOrigin(w, &x, &y);
+                               return x == (1920 - 480) / 2 && y == (1080 - 160) / 2;
+                           }))
+        << "client origin " << x << ", " << y;
 }
 
 TEST_F(Pairs, AFileThatCannotBeOpenedIsRefusedAndThePairStays)
@@ -188,7 +192,7 @@ TEST_F(Pairs, AFileThatCannotBeOpenedIsRefusedAndThePairStays)
     EXPECT_TRUE(Eventually(Patience, [&] { return program->Stderr() == line; })) << program->Stderr();
     const Window box = FindWindowByName("reveal", Patience);
     EXPECT_NE(box, 0u);
-    EXPECT_EQ(WindowTitle(w, "_NET_WM_NAME"), "red.jpg \u27F7 blue.jpg \u2014 reveal");
+    EXPECT_EQ(WindowTitle(w, "_NET_WM_NAME"), "red.jpg \u27F7 blue.jpg \u2014 fit \u2014 reveal");
     EXPECT_TRUE(CentreShows(w, {200, 40, 40}));
     if (box != 0)
         SendCloseRequest(box);
@@ -201,7 +205,8 @@ TEST_F(Pairs, PageKeysStepThroughThePairs)
 {
     Start({dir + "red.jpg", dir + "blue.jpg", dir + "empty.jpg", dir + "blue.jpg", dir + "green.jpg", dir + "red.jpg"});
     auto titled = [&](const std::string& Title) {
-        return Eventually(Patience, [&] { return WindowTitle(w, "_NET_WM_NAME") == Title + " \u2014 reveal"; });
+        return Eventually(Patience,
+                          [&] { return WindowTitle(w, "_NET_WM_NAME") == Title + " \u2014 fit \u2014 reveal"; });
     };
     EXPECT_TRUE(titled("1/3 \u2014 red.jpg \u27F7 blue.jpg"));
     Xdotool("key --window " + std::to_string(w) + " Next");
@@ -230,7 +235,7 @@ TEST_F(Pairs, TwoFoldersPairTheirPicturesByName)
     ASSERT_TRUE(WriteBytes(dir + "before/alone.jpg", Solid(40, 40, 200)));
     Start({dir + "before", dir + "after"});
     EXPECT_TRUE(Eventually(Patience, [&] {
-        return WindowTitle(w, "_NET_WM_NAME") == "1/2 \u2014 hill.jpg \u27F7 hill.jpg \u2014 reveal";
+        return WindowTitle(w, "_NET_WM_NAME") == "1/2 \u2014 hill.jpg \u27F7 hill.jpg \u2014 fit \u2014 reveal";
     }));
     EXPECT_TRUE(Eventually(Patience, [&] { return CentreShows(w, {40, 200, 40}); }));
     EXPECT_EQ(program->Stderr(), "reveal: " + dir + "before/alone.jpg: has no partner in the other folder\n");

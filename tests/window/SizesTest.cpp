@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -243,3 +245,87 @@ TEST_F(WindowTest, PairOfTwoSizesReducedToFitIsScaledOnceToTheShownFrame)
     EXPECT_EQ(program->Stderr(),
               "reveal: " + file + ": 600 x 400 scaled by 3 to 1800 x 1200, cropped to 1600 x 1200 at 100, 0\n");
 }
+
+namespace {
+
+// A tiny or long thin pair: its size, the side of the blocks of one colour it is
+// painted in (so that the fitted reduction keeps every block's colour exactly), and
+// the window it must open: at least the brush's 150 x 100.
+struct ExtremeShape {
+    const char* name;
+    int width, height, block;
+    int windowW, windowH;
+};
+std::ostream& operator<<(std::ostream& os, const ExtremeShape& c)
+{
+    return os << c.name;
+}
+struct ExtremeShapes : WindowTest, ::testing::WithParamInterface<ExtremeShape> { };
+
+// Block (X, Y)'s colour in picture A (Seed 0) or B (Seed 1).
+Rgb BlockColour(int X, int Y, int Seed)
+{
+    return Seed == 0 ? Rgb{(X * 37 + 11) & 255, (Y * 91 + 200) & 255, 40}
+                     : Rgb{220, (X * 53) & 255, (Y * 29 + 7) & 255};
+}
+
+std::string WriteBlocks(const ExtremeShape& c, int Seed)
+{
+    TPngLayout png;
+    png.Width = c.width;
+    png.Height = c.height;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const Rgb p = BlockColour(x / c.block, y / c.block, Seed);
+            png.Rows.insert(png.Rows.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b)});
+        }
+    const std::string path =
+        testing::TempDir() + c.name + (Seed == 0 ? "-a-" : "-b-") + std::to_string(getpid()) + ".png";
+    EXPECT_TRUE(WriteBytes(path, EncodePng(png)));
+    return path;
+}
+
+// What the window shows before the first tick: the blocks reduced to one pixel each,
+// centred on whole pixels, the rest the grey around a picture (96, 96, 96).
+Picture Centred(const ExtremeShape& c, int Seed)
+{
+    const int shownW = c.width / c.block, shownH = c.height / c.block;
+    const int left = (c.windowW - shownW) / 2, top = (c.windowH - shownH) / 2;
+    Picture out;
+    out.width = c.windowW;
+    out.height = c.windowH;
+    for (int y = 0; y < c.windowH; ++y)
+        for (int x = 0; x < c.windowW; ++x) {
+            const bool inside = x >= left && x < left + shownW && y >= top && y < top + shownH;
+            const Rgb p = inside ? BlockColour(x - left, y - top, Seed) : Rgb{96, 96, 96};
+            out.rgb.insert(out.rgb.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b)});
+        }
+    return out;
+}
+
+} // namespace
+
+// A pair too small for the brush, or so long and thin that its fitted window would
+// be a sliver, opens a window of the brush's size at least, the picture's pixels exact
+// and centred and the rest one neutral grey, in A and B alike.
+TEST_P(ExtremeShapes, OpenAWindowOfTheBrushsSizeWithThePictureCentred)
+{
+    const ExtremeShape& c = GetParam();
+    const std::string a = WriteBlocks(c, 0), b = WriteBlocks(c, 1);
+    const Picture wantA = Centred(c, 0), wantB = Centred(c, 1);
+    MovePointer(0, 0);
+    Program program(REVEAL_EXE, {a, b});
+    const Window w = program.FindWindow(Patience);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] { return ShowsFirstTick(w, &difference, wantA, wantB); })) << difference;
+    CloseWithF12(program, w);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExtremeShapes,
+                         ::testing::Values(ExtremeShape{"OnePixel", 1, 1, 1, 150, 100},
+                                           ExtremeShape{"LongAndThin", 8000, 40, 8, 1000, 100},
+                                           ExtremeShape{"TallAndNarrow", 2, 600, 1, 150, 600}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -16,8 +16,8 @@ namespace {
 const std::string BigA = VIEW_FIXTURES "/big-a.jpg";
 const std::string BigB = VIEW_FIXTURES "/big-b.jpg";
 constexpr int FullW = 2560, FullH = 1700;
-const std::string TitleAB = "big-a.jpg \u27F7 big-b.jpg \u2014 reveal";
-const std::string TitleBA = "big-b.jpg \u27F7 big-a.jpg \u2014 reveal";
+const std::string TitleAB = "big-a.jpg \u27F7 big-b.jpg \u2014 fit \u2014 reveal";
+const std::string TitleBA = "big-b.jpg \u27F7 big-a.jpg \u2014 fit \u2014 reveal";
 
 // Whether window pixel (x, y) shows A's pixel ((x + Sx) / Zoom, (y + Sy) / Zoom) for
 // every pixel: exactly (MaxTrace 0), or with at most a trace of B (a mask of 1 to
@@ -299,6 +299,84 @@ TEST_F(LookCloser, ClosingWhileTheFullResolutionDecodesEndsPromptly)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(program->Stderr(), "");
     program.reset();
+}
+
+struct TitleCase {
+    const char* name;
+    // REVEAL_ variable set for the program (REVEAL_FULL_RESOLUTION_HOLD holds the full
+    // resolution at work), or none.
+    const char* variable;
+    const char* value;
+    // Keys pressed; or, with wheel, notches turned away over the window's centre.
+    const char* keys;
+    int wheel;
+    const char* title;
+};
+std::ostream& operator<<(std::ostream& os, const TitleCase& c)
+{
+    return os << c.name;
+}
+struct Titles : LookCloser, ::testing::WithParamInterface<TitleCase> { };
+
+// The title says the zoom, and, zoomed, whether the full resolution is still loading or
+// cannot be had: whether the pixels shown are final.
+TEST_P(Titles, SayTheZoomAndTheFullResolution)
+{
+    const TitleCase& c = GetParam();
+    Run([&c] {
+        if (c.variable)
+            setenv(c.variable, c.value, 1);
+    });
+    if (*c.keys)
+        Keys(c.keys);
+    if (c.wheel > 0) {
+        PointAt(640, 425);
+        Xdotool("click --repeat " + std::to_string(c.wheel) + " --delay 1 4");
+    }
+    const std::string want = std::string("big-a.jpg \u27F7 big-b.jpg \u2014 ") + c.title + " \u2014 reveal";
+    EXPECT_TRUE(Eventually(Patience, [&] { return WindowTitle(w, "_NET_WM_NAME") == want; }))
+        << WindowTitle(w, "_NET_WM_NAME");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, Titles,
+    ::testing::Values(TitleCase{"FitWhileLoading", "REVEAL_FULL_RESOLUTION_HOLD", "1", "", 0, "fit"},
+                      TitleCase{"OneToOneWhileLoading", "REVEAL_FULL_RESOLUTION_HOLD", "1", "1", 0, "1:1, loading"},
+                      TitleCase{"WheelWhileLoading", "REVEAL_FULL_RESOLUTION_HOLD", "1", "", 2, "1:1.41, loading"},
+                      TitleCase{"OneToOneReady", nullptr, nullptr, "1", 0, "1:1"},
+                      TitleCase{"TwoToOneReady", nullptr, nullptr, "1 plus plus plus plus", 0, "2:1"},
+                      TitleCase{"BackToFit", nullptr, nullptr, "1 0", 0, "fit"},
+                      TitleCase{"OneToOneWithoutMemory", "REVEAL_MEMORY_AVAILABLE", "0", "1", 0,
+                                "1:1, not enough memory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The title is written when it changes, not on every pointer motion: sweeping the
+// brush over the window leaves it alone, a zoom rewrites it.
+TEST_F(LookCloser, TheTitleIsWrittenOnlyWhenItChanges)
+{
+    Run();
+    Display* x = XOpenDisplay(getenv("DISPLAY"));
+    ASSERT_NE(x, nullptr);
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+    XSelectInput(x, w, PropertyChangeMask);
+    XSync(x, False);
+    auto titlesWritten = [&] {
+        XSync(x, False);
+        int count = 0;
+        XEvent event;
+        while (XCheckTypedWindowEvent(x, w, PropertyNotify, &event))
+            count += event.xproperty.atom == name;
+        return count;
+    };
+    for (int i = 0; i < 40; ++i)
+        PointAt(100 + i * 25, 200 + i * 10);
+    // The brush under the last position tells that the motions before it were taken.
+    const Rgb first = Blend(Fitted(false).At(1075, 590), Fitted(true).At(1075, 590), 1);
+    EXPECT_TRUE(Eventually(Patience, [&] { return !(Capture(w).At(1075, 590) == first); }));
+    EXPECT_EQ(titlesWritten(), 0);
+    Keys("1");
+    EXPECT_TRUE(Eventually(Patience, [&] { return titlesWritten() > 0; }));
+    XCloseDisplay(x);
 }
 
 struct MemoryCase {
