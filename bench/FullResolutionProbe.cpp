@@ -2,7 +2,7 @@
 // decoded fitted to a 1920 x 1080 screen, each on its own thread, pictures kept whole
 // where the format had them whole anyway), then makes their full resolution as the
 // program does once the window shows, and prints
-//   "ready-ms total-ms cpu-ms peak-KiB"
+//   "ready-ms cpu-ms peak-KiB total-ms"
 // ready-ms from the full resolution's start to both pictures' levels ready, total-ms
 // from the program's start, the CPU time of all threads and the peak resident memory.
 // scripts/bench holds it against bare_decode of the same files at full size.
@@ -53,12 +53,13 @@ int main(int argc, char** argv)
         TTestLoop loop;
         std::unique_ptr<TFullPair> pair;
         bool ended = false;
-        TFullResolution full(*files.A, *files.B, argv[1], argv[2], loop.Post(),
-                             [&](std::unique_ptr<TFullPair> Pair) {
-                                 pair = std::move(Pair);
-                                 ended = true;
-                             },
-                             std::move(files.WholeA), std::move(files.WholeB));
+        TFullResolution full(
+            *files.A, *files.B, argv[1], argv[2], loop.Post(),
+            [&](std::unique_ptr<TFullPair> Pair) {
+                pair = std::move(Pair);
+                ended = true;
+            },
+            std::move(files.WholeA), std::move(files.WholeB));
         while (!ended && loop.RunOne()) { }
         if (!pair) {
             std::fprintf(stderr, "full_resolution_probe: no full resolution\n");
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         const double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-        std::printf("%.1f %.1f %.0f %ld\n", ready, total, cpu, PeakKiB());
+        std::printf("%.1f %.0f %ld %.1f\n", ready, cpu, PeakKiB(), total);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "full_resolution_probe: %s\n", e.what());
         return 2;

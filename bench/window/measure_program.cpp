@@ -7,9 +7,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
+
+std::string Format3(double Percent)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f %%", Percent);
+    return text;
+}
 
 double CpuSeconds(pid_t pid)
 {
@@ -78,6 +86,55 @@ void MeasureSweeping(pid_t Pid, int Ox, int Oy, double* Cpu, double* WakeUps)
     *WakeUps = double(ProcWakeUps(std::to_string(Pid)) - wakeUps) / 10.0;
 }
 
+// The CPU time over Seconds three ways at once: the scheduler's count over the threads
+// (schedstat, in ns), the clock-tick count of /proc/PID/stat, and perf's task-clock
+// when perf can attach; each as % of one core, -1 when not had.
+void MeasureThreeWays(pid_t Pid, int Seconds, double* Sched, double* Ticks, double* Perf)
+{
+    const std::string pid = std::to_string(Pid);
+    const std::string perfCommand =
+        "perf stat -x, -e task-clock -p " + pid + " -- sleep " + std::to_string(Seconds) + " 2>&1 >/dev/null";
+    const double sched = ProcCpuSeconds(pid), ticks = ProcCpuMs(pid);
+    std::FILE* perf = popen(perfCommand.c_str(), "r");
+    char line[512] = {};
+    double perfMs = -1;
+    while (perf != nullptr && std::fgets(line, sizeof line, perf) != nullptr)
+        if (std::strstr(line, "task-clock") != nullptr)
+            perfMs = std::atof(line);
+    if (perf == nullptr)
+        SleepMs(Seconds * 1000);
+    else
+        pclose(perf);
+    *Sched = (ProcCpuSeconds(pid) - sched) / Seconds * 100.0;
+    *Ticks = (ProcCpuMs(pid) - ticks) / 1000.0 / Seconds * 100.0;
+    *Perf = perfMs < 0 ? -1 : perfMs / 1000.0 / Seconds * 100.0;
+}
+
+// A pair of files zoomed to 1:1, its full resolution ready (the title says no more
+// "loading"), the pointer away: the CPU time at rest with the levels held.
+void MeasureRestingZoomed()
+{
+    Program program(REVEAL_EXE, {VIEW_FIXTURES "/big-a.jpg", VIEW_FIXTURES "/big-b.jpg"});
+    const Window w = program.FindWindow(20000);
+    if (w == 0) {
+        std::fprintf(stderr, "measure_program: no window for the pair; stderr: %s\n", program.Stderr().c_str());
+        return;
+    }
+    Xdotool("key --window " + std::to_string(w) + " 1");
+    const bool ready = Eventually(60000, [&] {
+        const std::string title = WindowTitle(w, "_NET_WM_NAME");
+        return title.find("1:1") != std::string::npos && title.find("loading") == std::string::npos;
+    });
+    MovePointer(0, 0);
+    SleepMs(4000);
+    double sched = 0, ticks = 0, perf = 0;
+    MeasureThreeWays(program.Pid(), 30, &sched, &ticks, &perf);
+    std::printf("CPU at rest at 1:1 with the levels held%s, 30 s: schedstat %.3f %%, clock ticks %.3f %%, perf "
+                "task-clock %s of one core\n",
+                ready ? "" : " (NOT READY)", sched, ticks, perf < 0 ? "(perf not had)" : Format3(perf).c_str());
+    WindowTest::CloseWithF12(program, w);
+}
+
 } // namespace
 
 int main()
@@ -105,5 +162,6 @@ int main()
                 sweeping, sweepWakeUps);
     std::printf("peak resident memory: %ld KiB\n", peak);
     WindowTest::CloseWithF12(program, w);
+    MeasureRestingZoomed();
     return TWindowBench::ExitStatus();
 }
