@@ -87,6 +87,7 @@ void TForm1::FormCreate(TObject*)
         StartLookingCloser(std::make_unique<TPairView>(std::move(files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap)));
     TakePairSize();
     OnDropFiles = [this](TObject*, const std::vector<std::string>& Files) { FormDropFiles(Files); };
+    OnScaleChange = [this](TObject*, double OldRatio) { FormScaleChange(OldRatio); };
     SetUpComplete = true;
 }
 
@@ -204,6 +205,26 @@ void TForm1::DropAhead()
     FAheadWanted = false;
 }
 
+void TForm1::FormScaleChange(double OldRatio)
+{
+    PrepareBrush(*BrushBitmap, PixelScale());
+    PaintBrushRings(*BrushBitmap);
+    if (!FPair) {
+        LoadPicture(*Image1, *BaseBitmap);
+        LoadPicture(*Image2, *RevealBitmap);
+        EnlargeInBlocks(*BaseBitmap, PixelScale());
+        EnlargeInBlocks(*RevealBitmap, PixelScale());
+        TakePairSize();
+        return;
+    }
+    if (FRescaleFrom == 0)
+        FRescaleFrom = OldRatio;
+    // Fitted to the screen's room in its new pixels; a pair decoded ahead is of the old.
+    FRoom = {0, 0};
+    DropAhead();
+    OpenInBackground(FPair->NameA(), FPair->NameB(), orRescale);
+}
+
 void TForm1::FormDropFiles(const std::vector<std::string>& Files)
 {
     // Picture A is the base, B under the brush; once swapped, A is under the brush.
@@ -260,11 +281,13 @@ void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& 
         // Of one size, a reload or a step keeps the view and the masks: the next tick
         // renders the new pixels through the view. Anything else is shown fitted, the
         // window taking its size.
-        const bool keep = Reason != orDrop && FPair && Pair->Base->Width() == BaseBitmap->Width() &&
-                          Pair->Base->Height() == BaseBitmap->Height();
+        const bool keep = Reason != orDrop && Reason != orRescale && FPair &&
+                          Pair->Base->Width() == BaseBitmap->Width() && Pair->Base->Height() == BaseBitmap->Height();
         auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal));
         if (keep)
             next->TakeViewFrom(*FPair);
+        else if (Reason == orRescale && FPair)
+            next->KeepPointFrom(*FPair, ScreenToClient(Mouse->CursorPos()), PixelRatio() / FRescaleFrom);
         FPairFault.clear();
         StartLookingCloser(std::move(next));
         if (!keep) {
@@ -273,6 +296,8 @@ void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& 
             TakePairSize();
         }
     }
+    if (Reason != orReload)
+        FRescaleFrom = 0;
     if (FReloadAgain) {
         FReloadAgain = false;
         FileChanged();

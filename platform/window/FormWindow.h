@@ -47,6 +47,8 @@ struct TFormWindow {
     // What the window system has said of the pointer over this window.
     TPointerState Pointer;
     bool WatchingMotion = false;
+    // Device pixels to a point as the form last took them (WindowPixelRatio).
+    double PixelRatio = 1;
 
     TFormWindow() = default;
     TFormWindow(const TFormWindow&) = delete;

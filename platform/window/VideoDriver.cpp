@@ -110,6 +110,11 @@ double ScreenPixelRatio()
     return LastPixelRatio;
 }
 
+void SetScreenPixelRatio(double Ratio)
+{
+    LastPixelRatio = Ratio;
+}
+
 void ReadScreenDepth()
 {
     SDL_DisplayMode mode;

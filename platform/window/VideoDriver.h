@@ -22,6 +22,9 @@ SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned F
 // Device pixels to a point on the screen windows open on: that of the window opened
 // last (WindowPixelRatio), 1 before.
 double ScreenPixelRatio();
+// The window's output changed its scale, or the window moved to another: Ratio is its
+// device pixels to a point from now on.
+void SetScreenPixelRatio(double Ratio);
 
 // ScreenBitsPerPixel from the display windows open on.
 void ReadScreenDepth();

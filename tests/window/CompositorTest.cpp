@@ -79,15 +79,16 @@ struct CompositorTest : WindowTest {
         EXPECT_EQ(code, Code) << How << "; stderr: " << program.Stderr();
     }
 
-    // F12 through the compositor, to the view that has the focus.
-    void PressF12(pid_t Pid)
+    // Key through the compositor, to the view that has the focus (the pointer's).
+    void PressKey(pid_t Pid, const std::string& Key)
     {
         ASSERT_TRUE(Eventually(Patience, [&] {
             const std::vector<View> views = sway->ViewsOf(Pid);
             return views.size() == 1 && views[0].focused;
         })) << "the window never had the focus";
-        Xdotool("key F12");
+        Xdotool("key " + Key);
     }
+    void PressF12(pid_t Pid) { PressKey(Pid, "F12"); }
 };
 
 // Whether the brush's core around (Px, Py) shows B at full weight.
@@ -302,6 +303,61 @@ bool CoreShownAt(const Screenshot& Shot, int S, int Px, int Py)
     return true;
 }
 
+// A photo larger than the screen, with detail at every pixel, and another of its size.
+const std::string BigA = VIEW_FIXTURES "/big-a.jpg";
+const std::string BigB = VIEW_FIXTURES "/big-b.jpg";
+
+// Whether Shot shows A's full-size pixels from (Sx, Sy) on, one to each device pixel:
+// A itself or with a trace of B (a mask of 1 to 10), outside Skip (where the brush is).
+bool ShowsFullSize(const Screenshot& Shot, const Picture& A, const Picture& B, int Sx, int Sy, const Area& Skip,
+                   std::string* Difference)
+{
+    if (Shot.width == 0 || Sx < 0 || Sy < 0 || Sx + Shot.width > A.width || Sy + Shot.height > A.height) {
+        *Difference = "the crop at " + std::to_string(Sx) + "," + std::to_string(Sy) + " leaves the picture";
+        return false;
+    }
+    for (int y = 0; y < Shot.height; ++y)
+        for (int x = 0; x < Shot.width; ++x) {
+            if (x >= Skip.x && x < Skip.x + Skip.width && y >= Skip.y && y < Skip.y + Skip.height)
+                continue;
+            const Rgb a = A.At(x + Sx, y + Sy);
+            bool shown = Shot.At(x, y) == a;
+            for (int m = 1; m <= 10 && !shown; ++m)
+                shown = Shot.At(x, y) == Blend(a, B.At(x + Sx, y + Sy), m);
+            if (!shown) {
+                std::ostringstream said;
+                said << "crop at " << Sx << "," << Sy << ": device pixel " << x << "," << y << " is " << Shot.At(x, y)
+                     << ", want " << a;
+                *Difference = said.str();
+                return false;
+            }
+        }
+    return true;
+}
+
+// The crop of A that Shot shows one to one (ShowsFullSize), searched over the whole
+// picture by its top-left 8 x 8 device pixels (out of the brush's way); false when none.
+bool FindFullSize(const Screenshot& Shot, const Picture& A, const Picture& B, const Area& Skip, int* Sx, int* Sy,
+                  std::string* Difference)
+{
+    *Difference = "no crop of the picture shows";
+    if (Shot.width < 8 || Shot.height < 8)
+        return false;
+    Screenshot corner;
+    corner.width = corner.height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            corner.pixels.push_back(Shot.At(x, y));
+    std::string ignored;
+    for (int sy = 0; sy + Shot.height <= A.height; ++sy)
+        for (int sx = 0; sx + Shot.width <= A.width; ++sx)
+            if (ShowsFullSize(corner, A, B, sx, sy, {}, &ignored)) {
+                *Sx = sx, *Sy = sy;
+                return ShowsFullSize(Shot, A, B, sx, sy, Skip, Difference);
+            }
+    return false;
+}
+
 } // namespace
 
 // The built-in pair fills a window of its size in points, S x S device pixels to each
@@ -388,6 +444,31 @@ TEST_P(NativeWaylandTest, AOnePixelCheckerboardSurvivesExactly)
     ExpectExit(*program, "F12", 0);
 }
 
+// At 1:1 a photo's device pixels are the reference decoder's full-size pixels, one to
+// one, at either scale.
+TEST_P(NativeWaylandTest, AtOneToOneAPhotosDevicePixelsAreTheReferenceDecodersFullSize)
+{
+    const Picture a = DecodeJpegFile(BigA), b = DecodeJpegFile(BigB);
+    const int s = GetParam();
+    Area at;
+    auto program = Launch(&at, {}, {BigA, BigB});
+    ASSERT_GT(at.width, 0) << program->Stderr();
+    MoveOver(at, at.width * s / 2, at.height * s / 2);
+    PressKey(program->Pid(), "1");
+    MovePointer(DesktopX, DesktopY);
+    int sx = 0, sy = 0;
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        const std::vector<View> views = sway->ViewsOf(program->Pid());
+        if (views.size() != 1)
+            return false;
+        const Screenshot shot = sway->Grab(views[0].content);
+        return shot.width == views[0].content.width * s && FindFullSize(shot, a, b, {}, &sx, &sy, &difference);
+    })) << difference;
+    PressF12(program->Pid());
+    ExpectExit(*program, "F12", 0);
+}
+
 // Where SDL's Wayland driver cannot draw (here: no EGL driver is found, as on a system
 // without Mesa's) the program draws through X11 under Xwayland, with one line on
 // stderr saying why and no error box.
@@ -419,6 +500,131 @@ INSTANTIATE_TEST_SUITE_P(OutputScale, NativeWaylandTest, ::testing::Values(1, 2)
                          [](const ::testing::TestParamInfo<int>& Info) {
                              return "Scale" + std::to_string(Info.param);
                          });
+
+namespace {
+
+// The program on SDL's Wayland driver, started at output scale 1; the test changes it.
+// The program on SDL's Wayland driver, started on an output at scale 1; the test adds a
+// second output at scale 2 (X11-2, to the right of the first) and moves its window there.
+// (SDL 2.26 takes a new scale from the output a window enters, not from a change of the
+// scale of the output it is on.)
+struct ScaleChangeTest : CompositorTest {
+    ScaleChangeTest() { DriverEnv.clear(); }
+    bool SecondOutput = false;
+
+    // Moves the program's window to the output at scale 2; waits for its one view there
+    // at Width x Height points, and Where is it.
+    void MoveToScaleTwo(pid_t Pid, int Width, int Height, Area* Where)
+    {
+        // Its X window takes the Xvfb's pointer from then on: the pointer is left away.
+        if (!SecondOutput) {
+            ASSERT_TRUE(sway->Message("create_output"));
+            ASSERT_TRUE(sway->Message("'output X11-2 scale 2 position 1920 0'"));
+            SecondOutput = true;
+        }
+        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move container to output X11-2'"));
+        std::vector<View> views;
+        ASSERT_TRUE(Eventually(Patience,
+                               [&] {
+                                   views = sway->ViewsOf(Pid);
+                                   return views.size() == 1 && views[0].content.x >= 1920 &&
+                                          (Width == 0 ||
+                                           (views[0].content.width == Width && views[0].content.height == Height));
+                               }))
+            << "the window did not take " << Width << " x " << Height << " points on the second output"
+            << (views.size() == 1
+                    ? ": it is " + std::to_string(views[0].content.width) + " x " +
+                          std::to_string(views[0].content.height) + " at " + std::to_string(views[0].content.x)
+                    : std::string());
+        *Where = views[0].content;
+    }
+
+    // The compositor's close request (F12 needs the focus, which stays with the pointer).
+    void CloseWindow(Program& Running)
+    {
+        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Running.Pid()) + "] kill'"));
+        ExpectExit(Running, "swaymsg kill", 0);
+    }
+};
+
+} // namespace
+
+// When a running program's window moves from an output at scale 1 to one at scale 2, it
+// takes the new device pixels: the built-in pair in 2 x 2 blocks, the one-pixel
+// checkerboard still one picture pixel to each device pixel, in a window of half the
+// points.
+TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
+{
+    const Picture a = DecodePngFile(CHECKER_A), b = DecodePngFile(CHECKER_B);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int width, height; // in points at scale 1, device pixels at either
+    };
+    const Case cases[] = {{"built-in pair", {}, PictureW, PictureH},
+                          {"checkerboard", {CHECKER_A, CHECKER_B}, a.width, a.height}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Area at;
+        auto program = Launch(&at, {}, c.args, c.width, c.height);
+        ASSERT_GT(at.width, 0) << program->Stderr();
+        const bool pair = c.args.empty();
+        WaitDrawn(at, pair ? Blend(A().At(0, 0), B().At(0, 0), 1) : Blend(a.At(0, 0), b.At(0, 0), 1));
+        MoveToScaleTwo(program->Pid(), pair ? c.width : c.width / 2, pair ? c.height : c.height / 2, &at);
+        std::string difference;
+        EXPECT_TRUE(Eventually(Patience,
+                               [&] {
+                                   const Screenshot shot = sway->Grab(at);
+                                   return pair ? ShowsPairInBlocks(shot, 2, {1}, &difference)
+                                               : ShowsFirstTick(shot, &difference, a, b);
+                               }))
+            << difference << "; stderr: " << program->Stderr();
+        CloseWindow(*program);
+    }
+}
+
+// Zoomed to 1:1 over a photo, a move to an output of another scale keeps 1:1 in device
+// pixels, decoded again in full, and the picture point at the view's centre (the
+// pointer is away) stays there, within a device pixel.
+TEST_F(ScaleChangeTest, TheNewScaleKeepsThePicturePointInView)
+{
+    const Picture a = DecodeJpegFile(BigA), b = DecodeJpegFile(BigB);
+    Area at;
+    auto program = Launch(&at, {}, {BigA, BigB});
+    ASSERT_GT(at.width, 0) << program->Stderr();
+    // 1:1 about the lower right: the view lies inside the picture, away from its edges.
+    MovePointer(at.x + at.width * 3 / 4, at.y + at.height * 3 / 4);
+    PressKey(program->Pid(), "1");
+    MovePointer(DesktopX, DesktopY);
+    int sx = 0, sy = 0;
+    std::string difference;
+    ASSERT_TRUE(Eventually(Patience, [&] {
+        const std::vector<View> views = sway->ViewsOf(program->Pid());
+        if (views.size() != 1)
+            return false;
+        at = views[0].content;
+        return FindFullSize(sway->Grab(at), a, b, {}, &sx, &sy, &difference);
+    })) << difference;
+
+    MoveToScaleTwo(program->Pid(), 0, 0, &at);
+    int tx = 0, ty = 0, width = 0, height = 0;
+    EXPECT_TRUE(Eventually(Patience,
+                           [&] {
+                               const std::vector<View> views = sway->ViewsOf(program->Pid());
+                               if (views.size() != 1)
+                                   return false;
+                               const Screenshot shot = sway->Grab(views[0].content);
+                               width = shot.width, height = shot.height;
+                               return shot.width == 2 * views[0].content.width &&
+                                      FindFullSize(shot, a, b, {}, &tx, &ty, &difference);
+                           }))
+        << difference << "; stderr: " << program->Stderr();
+    EXPECT_NEAR(tx + width / 2.0, sx + at.width / 2.0, 1)
+        << "picture point " << sx + at.width / 2 << " was at the centre";
+    EXPECT_NEAR(ty + height / 2.0, sy + at.height / 2.0, 1)
+        << "picture point " << sy + at.height / 2 << " was at the centre";
+    CloseWindow(*program);
+}
 
 int main(int argc, char** argv)
 {
