@@ -5,6 +5,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/window/Pointer.h"
+#include "platform/window/VideoDriver.h"
 #include "platform/window/XDisplay.h"
 
 #include <SDL.h>
@@ -58,7 +59,9 @@ struct TFormWindow {
         X.reset();
         if (Renderer)
             SDL_DestroyRenderer(Renderer);
-        if (Window)
+        if (Window) {
+            ForgetWindow(Window);
             SDL_DestroyWindow(Window);
+        }
     }
 };

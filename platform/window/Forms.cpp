@@ -108,8 +108,13 @@ void TForm::CheckScale()
 {
     if (!FWindow)
         return;
+    // Mid-resize the size in points and the size in pixels may be of two sizes for a
+    // moment: a new scale is one ratio along both sides.
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(FWindow->Window, &w, &h);
+    SDL_GetWindowSizeInPixels(FWindow->Window, &pixelsW, &pixelsH);
     const double old = FWindow->PixelRatio, now = WindowPixelRatio(FWindow->Window);
-    if (std::fabs(now - old) < 1e-6)
+    if (std::fabs(now - old) < 1e-6 || w <= 0 || h <= 0 || long(pixelsW) * h != long(pixelsH) * w)
         return;
     FWindow->PixelRatio = now;
     SetScreenPixelRatio(now);

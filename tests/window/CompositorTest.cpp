@@ -79,6 +79,24 @@ struct CompositorTest : WindowTest {
         EXPECT_EQ(code, Code) << How << "; stderr: " << program.Stderr();
     }
 
+    // Waits for the program's view to grow past Least points wide (a picture's window
+    // grows from the size it was made at, and sway keeps its corner), centres it on the
+    // output of Width points and waits for it there; Where is it then.
+    void CentreGrown(pid_t Pid, int Least, int Width, Area* Where)
+    {
+        std::vector<View> views;
+        ASSERT_TRUE(Eventually(Patience, [&] {
+            views = sway->ViewsOf(Pid);
+            return views.size() == 1 && views[0].content.width > Least;
+        })) << "the window never grew";
+        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move position center'"));
+        ASSERT_TRUE(Eventually(Patience, [&] {
+            views = sway->ViewsOf(Pid);
+            return views.size() == 1 && views[0].content.x >= 0 && views[0].content.x + views[0].content.width <= Width;
+        })) << "the window was not centred";
+        *Where = views[0].content;
+    }
+
     // Key through the compositor, to the view that has the focus (the pointer's).
     void PressKey(pid_t Pid, const std::string& Key)
     {
@@ -453,6 +471,7 @@ TEST_P(NativeWaylandTest, AtOneToOneAPhotosDevicePixelsAreTheReferenceDecodersFu
     Area at;
     auto program = Launch(&at, {}, {BigA, BigB});
     ASSERT_GT(at.width, 0) << program->Stderr();
+    CentreGrown(program->Pid(), 300 / s, 1920 / s, &at);
     MoveOver(at, at.width * s / 2, at.height * s / 2);
     PressKey(program->Pid(), "1");
     MovePointer(DesktopX, DesktopY);
@@ -512,14 +531,14 @@ struct ScaleChangeTest : CompositorTest {
     ScaleChangeTest() { DriverEnv.clear(); }
     bool SecondOutput = false;
 
-    // Moves the program's window to the output at scale 2; waits for its one view there
-    // at Width x Height points, and Where is it.
+    // Moves the program's window to the output at scale 2; waits for its one view to
+    // take Width x Height points there, and Where is it.
     void MoveToScaleTwo(pid_t Pid, int Width, int Height, Area* Where)
     {
         // Its X window takes the Xvfb's pointer from then on: the pointer is left away.
         if (!SecondOutput) {
             ASSERT_TRUE(sway->Message("create_output"));
-            ASSERT_TRUE(sway->Message("'output X11-2 scale 2 position 1920 0'"));
+            ASSERT_TRUE(sway->Message("'output X11-2 mode 1920x1080 scale 2 position 1920 0'"));
             SecondOutput = true;
         }
         ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move container to output X11-2'"));
@@ -536,6 +555,9 @@ struct ScaleChangeTest : CompositorTest {
                     ? ": it is " + std::to_string(views[0].content.width) + " x " +
                           std::to_string(views[0].content.height) + " at " + std::to_string(views[0].content.x)
                     : std::string());
+        // Centred there, so that it lies on that output whole; the view is asked for
+        // again by what waits for its pixels.
+        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move position center'"));
         *Where = views[0].content;
     }
 
@@ -565,6 +587,10 @@ TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
                           {"checkerboard", {CHECKER_A, CHECKER_B}, a.width, a.height}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A window opens on the output with the focus.
+        if (SecondOutput) {
+            ASSERT_TRUE(sway->Message("'focus output X11-1'"));
+        }
         Area at;
         auto program = Launch(&at, {}, c.args, c.width, c.height);
         ASSERT_GT(at.width, 0) << program->Stderr();
@@ -574,7 +600,9 @@ TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
         std::string difference;
         EXPECT_TRUE(Eventually(Patience,
                                [&] {
-                                   const Screenshot shot = sway->Grab(at);
+                                   const std::vector<View> views = sway->ViewsOf(program->Pid());
+                                   const Screenshot shot =
+                                       views.size() == 1 ? sway->Grab(views[0].content) : Screenshot();
                                    return pair ? ShowsPairInBlocks(shot, 2, {1}, &difference)
                                                : ShowsFirstTick(shot, &difference, a, b);
                                }))
@@ -592,6 +620,7 @@ TEST_F(ScaleChangeTest, TheNewScaleKeepsThePicturePointInView)
     Area at;
     auto program = Launch(&at, {}, {BigA, BigB});
     ASSERT_GT(at.width, 0) << program->Stderr();
+    CentreGrown(program->Pid(), 300, 1920, &at);
     // 1:1 about the lower right: the view lies inside the picture, away from its edges.
     MovePointer(at.x + at.width * 3 / 4, at.y + at.height * 3 / 4);
     PressKey(program->Pid(), "1");
@@ -606,7 +635,9 @@ TEST_F(ScaleChangeTest, TheNewScaleKeepsThePicturePointInView)
         return FindFullSize(sway->Grab(at), a, b, {}, &sx, &sy, &difference);
     })) << difference;
 
-    MoveToScaleTwo(program->Pid(), 0, 0, &at);
+    // The same device pixels there, in half the points.
+    const Area before = at;
+    MoveToScaleTwo(program->Pid(), (at.width + 1) / 2, (at.height + 1) / 2, &at);
     int tx = 0, ty = 0, width = 0, height = 0;
     EXPECT_TRUE(Eventually(Patience,
                            [&] {
@@ -619,10 +650,10 @@ TEST_F(ScaleChangeTest, TheNewScaleKeepsThePicturePointInView)
                                       FindFullSize(shot, a, b, {}, &tx, &ty, &difference);
                            }))
         << difference << "; stderr: " << program->Stderr();
-    EXPECT_NEAR(tx + width / 2.0, sx + at.width / 2.0, 1)
-        << "picture point " << sx + at.width / 2 << " was at the centre";
-    EXPECT_NEAR(ty + height / 2.0, sy + at.height / 2.0, 1)
-        << "picture point " << sy + at.height / 2 << " was at the centre";
+    EXPECT_NEAR(tx + width / 2.0, sx + before.width / 2.0, 1)
+        << "picture point " << sx + before.width / 2 << " was at the centre";
+    EXPECT_NEAR(ty + height / 2.0, sy + before.height / 2.0, 1)
+        << "picture point " << sy + before.height / 2 << " was at the centre";
     CloseWindow(*program);
 }
 
