@@ -535,20 +535,22 @@ struct ScaleChangeTest : CompositorTest {
     // take Width x Height points there, and Where is it.
     void MoveToScaleTwo(pid_t Pid, int Width, int Height, Area* Where)
     {
-        // Its X window takes the Xvfb's pointer from then on: the pointer is left away.
+        // Its X window covers the Xvfb screen and takes the pointer from then on: the
+        // pointer goes to its far corner, away from any window there.
         if (!SecondOutput) {
             ASSERT_TRUE(sway->Message("create_output"));
             ASSERT_TRUE(sway->Message("'output X11-2 mode 1920x1080 scale 2 position 1920 0'"));
             SecondOutput = true;
         }
+        MovePointer(1918, 1078);
+        MovePointer(1919, 1079);
         ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move container to output X11-2'"));
         std::vector<View> views;
         ASSERT_TRUE(Eventually(Patience,
                                [&] {
                                    views = sway->ViewsOf(Pid);
-                                   return views.size() == 1 && views[0].content.x >= 1920 &&
-                                          (Width == 0 ||
-                                           (views[0].content.width == Width && views[0].content.height == Height));
+                                   return views.size() == 1 && views[0].content.width == Width &&
+                                          views[0].content.height == Height;
                                }))
             << "the window did not take " << Width << " x " << Height << " points on the second output"
             << (views.size() == 1
