@@ -2,8 +2,7 @@
 // driver at output scales 1 and 2 and under Xwayland (SDL_VIDEODRIVER=x11, as where the
 // Wayland driver is missing) as an unprivileged user, driven through the compositor's
 // pointer and keyboard (which are the Xvfb's) and read back from the compositor's output.
-#include "Compositor.h"
-#include "WindowFixture.h"
+#include "CompositorFixture.h"
 #include "tests/ProcStatus.h"
 
 #include <algorithm>
@@ -14,100 +13,6 @@
 #include <sstream>
 
 namespace {
-
-// A spot on the desktop, well away from the centred window.
-constexpr int DesktopX = 5, DesktopY = 5;
-
-struct CompositorTest : WindowTest {
-    std::unique_ptr<Compositor> sway;
-    // The driver every launch asks for: Xwayland's, unless a test clears it.
-    std::vector<std::pair<std::string, std::string>> DriverEnv{{"SDL_VIDEODRIVER", "x11"}};
-
-    virtual int OutputScale() const { return 1; }
-
-    void SetUp() override
-    {
-        sway = std::make_unique<Compositor>(OutputScale());
-        ASSERT_TRUE(sway->Running());
-        // The compositor has its own idea of where the pointer is until the X server
-        // tells it of a move; set both to the desktop spot.
-        MovePointer(DesktopX + 1, DesktopY + 1);
-        MovePointer(DesktopX, DesktopY);
-        ASSERT_TRUE(
-            sway->Message("'seat - cursor set " + std::to_string(DesktopX) + " " + std::to_string(DesktopY) + "'"));
-    }
-
-    // Starts the program and waits for its one view; Where is its content on the output.
-    // Given a size in points, waits for the view to have it: on SDL's Wayland driver the
-    // first frame may still have the size the window was made at (Mesa's GL buffer
-    // follows a resize one frame late).
-    std::unique_ptr<Program> Launch(Area* Where, const std::vector<std::pair<std::string, std::string>>& Env = {},
-                                    const std::vector<std::string>& Args = {}, int Width = 0, int Height = 0)
-    {
-        std::vector<std::pair<std::string, std::string>> env = DriverEnv;
-        env.insert(env.end(), Env.begin(), Env.end());
-        auto program = sway->Start(REVEAL_EXE, Args, env);
-        std::vector<View> views;
-        EXPECT_TRUE(Eventually(Patience,
-                               [&] {
-                                   views = sway->ViewsOf(program->Pid());
-                                   return views.size() == 1 && (Width == 0 || (views[0].content.width == Width &&
-                                                                               views[0].content.height == Height));
-                               }))
-            << "no window" << (views.size() == 1 ? " of the size wanted" : "")
-            << " (the program and the folders above it must be open to " << sway->User()
-            << "); stderr: " << program->Stderr() << "\nsway: " << sway->Log();
-        if (!views.empty())
-            *Where = views[0].content;
-        return program;
-    }
-
-    // Waits until the window has been drawn: its corner, out of any brush's reach from
-    // the desktop spot, shows the first tick (Corner, the built-in pair's by default).
-    void WaitDrawn(const Area& Where, const Rgb& Corner = Blend(A().At(0, 0), B().At(0, 0), 1))
-    {
-        ASSERT_TRUE(Eventually(Patience, [&] {
-            const Screenshot shot = sway->Grab({Where.x, Where.y, 1, 1});
-            return shot.width > 0 && shot.At(0, 0) == Corner;
-        })) << "the window was never drawn";
-    }
-
-    void ExpectExit(Program& program, const std::string& How, int Code)
-    {
-        int code = -1;
-        ASSERT_TRUE(program.WaitExit(Patience, &code)) << "still running after " << How;
-        EXPECT_EQ(code, Code) << How << "; stderr: " << program.Stderr();
-    }
-
-    // Waits for the program's view to grow past Least points wide (a picture's window
-    // grows from the size it was made at, and sway keeps its corner), centres it on the
-    // output of Width points and waits for it there; Where is it then.
-    void CentreGrown(pid_t Pid, int Least, int Width, Area* Where)
-    {
-        std::vector<View> views;
-        ASSERT_TRUE(Eventually(Patience, [&] {
-            views = sway->ViewsOf(Pid);
-            return views.size() == 1 && views[0].content.width > Least;
-        })) << "the window never grew";
-        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move position center'"));
-        ASSERT_TRUE(Eventually(Patience, [&] {
-            views = sway->ViewsOf(Pid);
-            return views.size() == 1 && views[0].content.x >= 0 && views[0].content.x + views[0].content.width <= Width;
-        })) << "the window was not centred";
-        *Where = views[0].content;
-    }
-
-    // Key through the compositor, to the view that has the focus (the pointer's).
-    void PressKey(pid_t Pid, const std::string& Key)
-    {
-        ASSERT_TRUE(Eventually(Patience, [&] {
-            const std::vector<View> views = sway->ViewsOf(Pid);
-            return views.size() == 1 && views[0].focused;
-        })) << "the window never had the focus";
-        Xdotool("key " + Key);
-    }
-    void PressF12(pid_t Pid) { PressKey(Pid, "F12"); }
-};
 
 // Whether the brush's core around (Px, Py) shows B at full weight.
 bool CoreShown(const Screenshot& Shot, int Px, int Py)
@@ -285,28 +190,6 @@ struct NativeWaylandTest : CompositorTest, ::testing::WithParamInterface<int> {
     }
 };
 
-// Whether Shot is the built-in pair at S times its size, each picture pixel an S x S
-// block of the mix of A and B Weight would give it (one value of Weights).
-bool ShowsPairInBlocks(const Screenshot& Shot, int S, std::initializer_list<int> Weights, std::string* Difference)
-{
-    if (Shot.width != PictureW * S || Shot.height != PictureH * S) {
-        *Difference =
-            "the window is " + std::to_string(Shot.width) + " x " + std::to_string(Shot.height) + " device pixels";
-        return false;
-    }
-    for (int y = 0; y < Shot.height; ++y)
-        for (int x = 0; x < Shot.width; ++x) {
-            const Rgb a = WindowTest::A().At(x / S, y / S), b = WindowTest::B().At(x / S, y / S);
-            if (std::none_of(Weights.begin(), Weights.end(), [&](int m) { return Shot.At(x, y) == Blend(a, b, m); })) {
-                std::ostringstream said;
-                said << "device pixel " << x << "," << y << " is " << Shot.At(x, y);
-                *Difference = said.str();
-                return false;
-            }
-        }
-    return true;
-}
-
 // Whether the brush's core around device pixel (Px, Py) shows B at full weight: the
 // core's ellipse scaled S times.
 bool CoreShownAt(const Screenshot& Shot, int S, int Px, int Py)
@@ -319,61 +202,6 @@ bool CoreShownAt(const Screenshot& Shot, int S, int Px, int Py)
                 return false;
         }
     return true;
-}
-
-// A photo larger than the screen, with detail at every pixel, and another of its size.
-const std::string BigA = VIEW_FIXTURES "/big-a.jpg";
-const std::string BigB = VIEW_FIXTURES "/big-b.jpg";
-
-// Whether Shot shows A's full-size pixels from (Sx, Sy) on, one to each device pixel:
-// A itself or with a trace of B (a mask of 1 to 10), outside Skip (where the brush is).
-bool ShowsFullSize(const Screenshot& Shot, const Picture& A, const Picture& B, int Sx, int Sy, const Area& Skip,
-                   std::string* Difference)
-{
-    if (Shot.width == 0 || Sx < 0 || Sy < 0 || Sx + Shot.width > A.width || Sy + Shot.height > A.height) {
-        *Difference = "the crop at " + std::to_string(Sx) + "," + std::to_string(Sy) + " leaves the picture";
-        return false;
-    }
-    for (int y = 0; y < Shot.height; ++y)
-        for (int x = 0; x < Shot.width; ++x) {
-            if (x >= Skip.x && x < Skip.x + Skip.width && y >= Skip.y && y < Skip.y + Skip.height)
-                continue;
-            const Rgb a = A.At(x + Sx, y + Sy);
-            bool shown = Shot.At(x, y) == a;
-            for (int m = 1; m <= 10 && !shown; ++m)
-                shown = Shot.At(x, y) == Blend(a, B.At(x + Sx, y + Sy), m);
-            if (!shown) {
-                std::ostringstream said;
-                said << "crop at " << Sx << "," << Sy << ": device pixel " << x << "," << y << " is " << Shot.At(x, y)
-                     << ", want " << a;
-                *Difference = said.str();
-                return false;
-            }
-        }
-    return true;
-}
-
-// The crop of A that Shot shows one to one (ShowsFullSize), searched over the whole
-// picture by its top-left 8 x 8 device pixels (out of the brush's way); false when none.
-bool FindFullSize(const Screenshot& Shot, const Picture& A, const Picture& B, const Area& Skip, int* Sx, int* Sy,
-                  std::string* Difference)
-{
-    *Difference = "no crop of the picture shows";
-    if (Shot.width < 8 || Shot.height < 8)
-        return false;
-    Screenshot corner;
-    corner.width = corner.height = 8;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            corner.pixels.push_back(Shot.At(x, y));
-    std::string ignored;
-    for (int sy = 0; sy + Shot.height <= A.height; ++sy)
-        for (int sx = 0; sx + Shot.width <= A.width; ++sx)
-            if (ShowsFullSize(corner, A, B, sx, sy, {}, &ignored)) {
-                *Sx = sx, *Sy = sy;
-                return ShowsFullSize(Shot, A, B, sx, sy, Skip, Difference);
-            }
-    return false;
 }
 
 } // namespace
@@ -519,145 +347,6 @@ INSTANTIATE_TEST_SUITE_P(OutputScale, NativeWaylandTest, ::testing::Values(1, 2)
                          [](const ::testing::TestParamInfo<int>& Info) {
                              return "Scale" + std::to_string(Info.param);
                          });
-
-namespace {
-
-// The program on SDL's Wayland driver, started at output scale 1; the test changes it.
-// The program on SDL's Wayland driver, started on an output at scale 1; the test adds a
-// second output at scale 2 (X11-2, to the right of the first) and moves its window there.
-// (SDL 2.26 takes a new scale from the output a window enters, not from a change of the
-// scale of the output it is on.)
-struct ScaleChangeTest : CompositorTest {
-    ScaleChangeTest() { DriverEnv.clear(); }
-    bool SecondOutput = false;
-
-    // Moves the program's window to the output at scale 2; waits for its one view to
-    // take Width x Height points there, and Where is it.
-    void MoveToScaleTwo(pid_t Pid, int Width, int Height, Area* Where)
-    {
-        // Its X window covers the Xvfb screen and takes the pointer from then on: the
-        // pointer goes to its far corner, away from any window there.
-        if (!SecondOutput) {
-            ASSERT_TRUE(sway->Message("create_output"));
-            ASSERT_TRUE(sway->Message("'output X11-2 mode 1920x1080 scale 2 position 1920 0'"));
-            SecondOutput = true;
-        }
-        MovePointer(1918, 1078);
-        MovePointer(1919, 1079);
-        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move container to output X11-2'"));
-        std::vector<View> views;
-        ASSERT_TRUE(Eventually(Patience,
-                               [&] {
-                                   views = sway->ViewsOf(Pid);
-                                   return views.size() == 1 && views[0].content.width == Width &&
-                                          views[0].content.height == Height;
-                               }))
-            << "the window did not take " << Width << " x " << Height << " points on the second output"
-            << (views.size() == 1
-                    ? ": it is " + std::to_string(views[0].content.width) + " x " +
-                          std::to_string(views[0].content.height) + " at " + std::to_string(views[0].content.x)
-                    : std::string());
-        // Centred there, so that it lies on that output whole; the view is asked for
-        // again by what waits for its pixels.
-        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Pid) + "] move position center'"));
-        *Where = views[0].content;
-    }
-
-    // The compositor's close request (F12 needs the focus, which stays with the pointer).
-    void CloseWindow(Program& Running)
-    {
-        ASSERT_TRUE(sway->Message("'[pid=" + std::to_string(Running.Pid()) + "] kill'"));
-        ExpectExit(Running, "swaymsg kill", 0);
-    }
-};
-
-} // namespace
-
-// When a running program's window moves from an output at scale 1 to one at scale 2, it
-// takes the new device pixels: the built-in pair in 2 x 2 blocks, the one-pixel
-// checkerboard still one picture pixel to each device pixel, in a window of half the
-// points.
-TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
-{
-    const Picture a = DecodePngFile(CHECKER_A), b = DecodePngFile(CHECKER_B);
-    struct Case {
-        const char* what;
-        std::vector<std::string> args;
-        int width, height; // in points at scale 1, device pixels at either
-    };
-    const Case cases[] = {{"built-in pair", {}, PictureW, PictureH},
-                          {"checkerboard", {CHECKER_A, CHECKER_B}, a.width, a.height}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // A window opens on the output with the focus.
-        if (SecondOutput) {
-            ASSERT_TRUE(sway->Message("'focus output X11-1'"));
-        }
-        Area at;
-        auto program = Launch(&at, {}, c.args, c.width, c.height);
-        ASSERT_GT(at.width, 0) << program->Stderr();
-        const bool pair = c.args.empty();
-        WaitDrawn(at, pair ? Blend(A().At(0, 0), B().At(0, 0), 1) : Blend(a.At(0, 0), b.At(0, 0), 1));
-        MoveToScaleTwo(program->Pid(), pair ? c.width : c.width / 2, pair ? c.height : c.height / 2, &at);
-        std::string difference;
-        EXPECT_TRUE(Eventually(Patience,
-                               [&] {
-                                   const std::vector<View> views = sway->ViewsOf(program->Pid());
-                                   const Screenshot shot =
-                                       views.size() == 1 ? sway->Grab(views[0].content) : Screenshot();
-                                   return pair ? ShowsPairInBlocks(shot, 2, {1}, &difference)
-                                               : ShowsFirstTick(shot, &difference, a, b);
-                               }))
-            << difference << "; stderr: " << program->Stderr();
-        CloseWindow(*program);
-    }
-}
-
-// Zoomed to 1:1 over a photo, a move to an output of another scale keeps 1:1 in device
-// pixels, decoded again in full, and the picture point at the view's centre (the
-// pointer is away) stays there, within a device pixel.
-TEST_F(ScaleChangeTest, TheNewScaleKeepsThePicturePointInView)
-{
-    const Picture a = DecodeJpegFile(BigA), b = DecodeJpegFile(BigB);
-    Area at;
-    auto program = Launch(&at, {}, {BigA, BigB});
-    ASSERT_GT(at.width, 0) << program->Stderr();
-    CentreGrown(program->Pid(), 300, 1920, &at);
-    // 1:1 about the lower right: the view lies inside the picture, away from its edges.
-    MovePointer(at.x + at.width * 3 / 4, at.y + at.height * 3 / 4);
-    PressKey(program->Pid(), "1");
-    MovePointer(DesktopX, DesktopY);
-    int sx = 0, sy = 0;
-    std::string difference;
-    ASSERT_TRUE(Eventually(Patience, [&] {
-        const std::vector<View> views = sway->ViewsOf(program->Pid());
-        if (views.size() != 1)
-            return false;
-        at = views[0].content;
-        return FindFullSize(sway->Grab(at), a, b, {}, &sx, &sy, &difference);
-    })) << difference;
-
-    // The same device pixels there, in half the points.
-    const Area before = at;
-    MoveToScaleTwo(program->Pid(), (at.width + 1) / 2, (at.height + 1) / 2, &at);
-    int tx = 0, ty = 0, width = 0, height = 0;
-    EXPECT_TRUE(Eventually(Patience,
-                           [&] {
-                               const std::vector<View> views = sway->ViewsOf(program->Pid());
-                               if (views.size() != 1)
-                                   return false;
-                               const Screenshot shot = sway->Grab(views[0].content);
-                               width = shot.width, height = shot.height;
-                               return shot.width == 2 * views[0].content.width &&
-                                      FindFullSize(shot, a, b, {}, &tx, &ty, &difference);
-                           }))
-        << difference << "; stderr: " << program->Stderr();
-    EXPECT_NEAR(tx + width / 2.0, sx + before.width / 2.0, 1)
-        << "picture point " << sx + before.width / 2 << " was at the centre";
-    EXPECT_NEAR(ty + height / 2.0, sy + before.height / 2.0, 1)
-        << "picture point " << sy + before.height / 2 << " was at the centre";
-    CloseWindow(*program);
-}
 
 int main(int argc, char** argv)
 {
