@@ -4,6 +4,8 @@
 // through it.
 #include "PairView.h"
 
+#include <cmath>
+
 // The key codes only.
 #include "platform/window/Forms.h"
 
@@ -96,6 +98,24 @@ void TPairView::TakeViewFrom(const TPairView& Old)
         FView = old;
     FSwapped = Old.FSwapped;
     FViewChanged = true;
+}
+
+void TPairView::KeepPointFrom(const TPairView& Old, TPoint Pointer, double Ratio)
+{
+    FSwapped = Old.FSwapped;
+    FViewChanged = true;
+    if (Old.FView.AtFit())
+        return;
+    const bool over =
+        Pointer.X >= 0 && Pointer.Y >= 0 && Pointer.X < FView.WindowWidth() && Pointer.Y < FView.WindowHeight();
+    const TPoint At = over ? Pointer : TPoint{FView.WindowWidth() / 2, FView.WindowHeight() / 2};
+    const TPoint OldAt = over ? TPoint{int(Pointer.X / Ratio), int(Pointer.Y / Ratio)}
+                              : TPoint{Old.FView.WindowWidth() / 2, Old.FView.WindowHeight() / 2};
+    const TPicturePoint point = Old.FView.PictureAt(OldAt);
+    FView.ZoomToStep(Old.FView.Step(), At);
+    // The zoom kept the fitted view's point under At; moved on to Old's, in whole pixels.
+    const TPicturePoint shown = FView.WindowAt(point);
+    FView.PanWindow(int(std::lround(At.X + 0.5 - shown.X)), int(std::lround(At.Y + 0.5 - shown.Y)));
 }
 
 void TPairView::StartFullResolution(TFullResolution::TPost Post)

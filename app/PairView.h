@@ -40,6 +40,11 @@ public:
     // Carries the swap over from the pair this one replaces, and the view (scale and
     // centre) when both pairs and windows are of one size; the next render shows it.
     void TakeViewFrom(const TPairView& Old);
+    // After the window's device pixels grew Ratio times a side (a new scale): the
+    // picture point Old showed under the pointer, now at window point Pointer, is put
+    // under it (the centre stands in for a pointer away), at Old's zoom step, so that
+    // 1:1 stays one picture pixel to a device pixel; fitted when Old was.
+    void KeepPointFrom(const TPairView& Old, TPoint Pointer, double Ratio);
 
     // Starts decoding the pair at full resolution; its end is handed over through Post
     // (TFullResolution). Once only; the files' bytes are let go of when it ends.

@@ -91,6 +91,7 @@ void TForm1::FormCreate(TObject*)
     }
     TakePairSize();
     OnDropFiles = [this](TObject*, const std::vector<std::string>& Files) { FormDropFiles(Files); };
+    OnScaleChange = [this](TObject*, double OldRatio) { FormScaleChange(OldRatio); };
     SetUpComplete = true;
 }
 
@@ -215,6 +216,26 @@ void TForm1::DropAhead()
     FAheadWanted = false;
 }
 
+void TForm1::FormScaleChange(double OldRatio)
+{
+    PrepareBrush(*BrushBitmap, PixelScale());
+    PaintBrushRings(*BrushBitmap);
+    if (!FPair) {
+        LoadPicture(*Image1, *BaseBitmap);
+        LoadPicture(*Image2, *RevealBitmap);
+        EnlargeInBlocks(*BaseBitmap, PixelScale());
+        EnlargeInBlocks(*RevealBitmap, PixelScale());
+        TakePairSize();
+        return;
+    }
+    if (FRescaleFrom == 0)
+        FRescaleFrom = OldRatio;
+    // Fitted to the screen's room in its new pixels; a pair decoded ahead is of the old.
+    FRoom = {0, 0};
+    DropAhead();
+    OpenInBackground(FPair->NameA(), FPair->NameB(), orRescale);
+}
+
 void TForm1::FormDropFiles(const std::vector<std::string>& Files)
 {
     // Picture A is the base, B under the brush; once swapped, A is under the brush.
@@ -273,10 +294,13 @@ void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& 
         // window taking its size.
         auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal),
                                                 LeastClientSize());
-        const bool keep = Reason != orDrop && FPair && next->View().WindowWidth() == BaseBitmap->Width() &&
+        const bool keep = Reason != orDrop && Reason != orRescale && FPair &&
+                          next->View().WindowWidth() == BaseBitmap->Width() &&
                           next->View().WindowHeight() == BaseBitmap->Height();
         if (keep)
             next->TakeViewFrom(*FPair);
+        else if (Reason == orRescale && FPair)
+            next->KeepPointFrom(*FPair, ScreenToClient(Mouse->CursorPos()), PixelRatio() / FRescaleFrom);
         FPairFault.clear();
         StartLookingCloser(std::move(next));
         if (!keep) {
@@ -284,6 +308,8 @@ void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& 
             TakePairSize();
         }
     }
+    if (Reason != orReload)
+        FRescaleFrom = 0;
     if (FReloadAgain) {
         FReloadAgain = false;
         FileChanged();

@@ -69,7 +69,7 @@ private:
     // the brush.
     void FormDropFiles(const std::vector<std::string>& Files);
     // Why a pair is opened while one is shown.
-    enum TOpenReason { orReload, orDrop, orStep };
+    enum TOpenReason { orReload, orDrop, orStep, orRescale };
     // Opens NameA and NameB in the background, a reload of the pair shown or a new one.
     void OpenInBackground(const std::string& NameA, const std::string& NameB, TOpenReason Reason);
     void PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& Failure, TOpenReason Reason);
@@ -84,11 +84,17 @@ private:
     void DropAhead();
     // Goes to pair Index of the command line's (PageDown, PageUp, Home, End).
     void StepTo(std::size_t Index);
+    // The window's device pixels to a point changed: the pair is fitted and decoded
+    // again for them, the picture point under the pointer kept.
+    void FormScaleChange(double OldRatio);
 
     std::unique_ptr<TPairView> FPair;
     std::string FCaption;
     // The room the pair is fitted to, kept for its reloads.
     TPoint FRoom{0, 0};
+    // The device pixels to a point the pair shown was fitted at, while a decode for
+    // another scale is at work; 0 otherwise.
+    double FRescaleFrom = 0;
     std::unique_ptr<TFileWatch> FWatch;
     std::unique_ptr<TPairReload> FReload;
     bool FReloadAgain = false;

@@ -218,7 +218,11 @@ void TApplication::Dispatch()
         const std::uint64_t now = SDL_GetTicks64();
         const int wait = timer == nullptr ? -1 : due > now ? static_cast<int>(due - now) : 0;
         SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, wait)) {
+        const bool event = SDL_WaitEventTimeout(&ev, wait) != 0;
+        // SDL's Wayland driver takes a new output scale into the window's pixel size
+        // without an event: looked for at every turn, a resting one included.
+        FMainForm->CheckScale();
+        if (event) {
             // Any event may give a resting timer work: the pointer moved or entered,
             // the window moved or must be drawn again.
             TTimer::WakeAll(SDL_GetTicks64());

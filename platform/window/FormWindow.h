@@ -5,6 +5,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/window/Pointer.h"
+#include "platform/window/VideoDriver.h"
 #include "platform/window/XDisplay.h"
 
 #include <SDL.h>
@@ -47,6 +48,8 @@ struct TFormWindow {
     // What the window system has said of the pointer over this window.
     TPointerState Pointer;
     bool WatchingMotion = false;
+    // Device pixels to a point as the form last took them (WindowPixelRatio).
+    double PixelRatio = 1;
 
     TFormWindow() = default;
     TFormWindow(const TFormWindow&) = delete;
@@ -56,7 +59,9 @@ struct TFormWindow {
         X.reset();
         if (Renderer)
             SDL_DestroyRenderer(Renderer);
-        if (Window)
+        if (Window) {
+            ForgetWindow(Window);
             SDL_DestroyWindow(Window);
+        }
     }
 };

@@ -35,6 +35,7 @@ void TForm::CreateWindow()
     FWindow->Window = OpenWindow(Title().c_str(), Left, Top, FClientWidth, FClientHeight, flags, &FWindow->Renderer);
     SetIcon();
     // The scale is known once the window is: its size becomes device pixels.
+    FWindow->PixelRatio = WindowPixelRatio(FWindow->Window);
     ApplyClientSize();
     FWindow->X = TXDisplay::Of(FWindow->Window, FWindow->Pointer);
     FWindow->Pointer = TPointerState(PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
@@ -96,6 +97,31 @@ void TForm::ApplyClientSize()
 int TForm::PixelScale() const
 {
     return FWindow ? WindowPixelScale(FWindow->Window) : 1;
+}
+
+double TForm::PixelRatio() const
+{
+    return FWindow ? WindowPixelRatio(FWindow->Window) : 1.0;
+}
+
+void TForm::CheckScale()
+{
+    if (!FWindow)
+        return;
+    // Mid-resize the size in points and the size in pixels may be of two sizes for a
+    // moment: a new scale is one ratio along both sides.
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(FWindow->Window, &w, &h);
+    SDL_GetWindowSizeInPixels(FWindow->Window, &pixelsW, &pixelsH);
+    const double old = FWindow->PixelRatio, now = WindowPixelRatio(FWindow->Window);
+    if (std::fabs(now - old) < 1e-6 || w <= 0 || h <= 0 || long(pixelsW) * h != long(pixelsH) * w)
+        return;
+    FWindow->PixelRatio = now;
+    SetScreenPixelRatio(now);
+    if (FCanvas)
+        FCanvas->Invalidate();
+    if (OnScaleChange)
+        OnScaleChange(this, old);
 }
 
 TPoint TForm::PointToDevice(const TPoint& Point) const

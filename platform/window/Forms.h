@@ -49,10 +49,18 @@ public:
     void CentreAgain();
     // Set in code by the program: files dropped on the window (XDND), all of one drop.
     std::function<void(TObject* Sender, const std::vector<std::string>& Files)> OnDropFiles;
+    // Set in code by the program: the window's device pixels to a point changed (its
+    // output's scale changed, or it moved to an output of another), from OldRatio to
+    // PixelRatio(). The client area keeps its size in points until the program sets it
+    // in device pixels again.
+    std::function<void(TObject* Sender, double OldRatio)> OnScaleChange;
 
     // Whole device pixels to a point: 1 but on a scaled Wayland output (1 at 1.5). Every
     // size and position a form tells (client area, pointer, screen) is in device pixels.
     int PixelScale() const;
+    // Device pixels to a point, fractional where the compositor reduces (1 but on a
+    // scaled Wayland output).
+    double PixelRatio() const;
     // A point of the window system's (in points, as SDL tells) in device pixels.
     TPoint PointToDevice(const TPoint& Point) const;
     // Outer size, frame included, as far as the window manager has told it.
@@ -91,6 +99,9 @@ public:
     // SDL's pointer position over the window is current (True: a motion or an entry)
     // or stale (False: the window moved under a still pointer).
     void PointerTracked(bool Current);
+    // The window's device pixels to a point may have changed (a new size, another
+    // output): OnScaleChange when they did.
+    void CheckScale();
 
     // What the application does with the window (Application.cpp): makes its window,
     // raises OnCreate (a failure in it goes to the caller), shows it.

@@ -11,8 +11,17 @@
 namespace {
 
 std::string ProgramName = "reveal";
-// The device pixels to a point of the window opened last.
+// The device pixels to a point of the window opened last, and that window while it is.
 double LastPixelRatio = 1;
+SDL_Window* LastWindow = nullptr;
+
+// The display the window opened last is on (most of it), where the screen's figures
+// come from: the first before any window, or where SDL cannot tell.
+int WindowsDisplay()
+{
+    const int index = LastWindow != nullptr ? SDL_GetWindowDisplayIndex(LastWindow) : 0;
+    return index < 0 ? 0 : index;
+}
 
 // SDL's word on a failed call, or that it gave none (it may not, before a window is shown).
 std::string Failure(const char* What)
@@ -102,6 +111,7 @@ SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned F
     if (window == nullptr)
         RaiseSDL("SDL_CreateWindow");
     LastPixelRatio = WindowPixelRatio(window);
+    LastWindow = window;
     return window;
 }
 
@@ -110,17 +120,28 @@ double ScreenPixelRatio()
     return LastPixelRatio;
 }
 
+void SetScreenPixelRatio(double Ratio)
+{
+    LastPixelRatio = Ratio;
+}
+
+void ForgetWindow(SDL_Window* Window)
+{
+    if (Window == LastWindow)
+        LastWindow = nullptr;
+}
+
 void ReadScreenDepth()
 {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+    if (SDL_GetDesktopDisplayMode(WindowsDisplay(), &mode) == 0)
         ScreenBitsPerPixel = SDL_BITSPERPIXEL(mode.format);
 }
 
 TRect ScreenWorkArea()
 {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    if (SDL_GetDisplayUsableBounds(WindowsDisplay(), &usable) != 0)
         RaiseSDL("SDL_GetDisplayUsableBounds");
     return InDevicePixels(usable);
 }
@@ -128,7 +149,7 @@ TRect ScreenWorkArea()
 TRect ScreenBounds()
 {
     SDL_Rect screen;
-    if (SDL_GetDisplayBounds(0, &screen) != 0)
+    if (SDL_GetDisplayBounds(WindowsDisplay(), &screen) != 0)
         RaiseSDL("SDL_GetDisplayBounds");
     return InDevicePixels(screen);
 }

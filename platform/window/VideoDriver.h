@@ -22,11 +22,16 @@ SDL_Window* OpenWindow(const char* Title, int X, int Y, int W, int H, unsigned F
 // Device pixels to a point on the screen windows open on: that of the window opened
 // last (WindowPixelRatio), 1 before.
 double ScreenPixelRatio();
+// The window's output changed its scale, or the window moved to another: Ratio is its
+// device pixels to a point from now on.
+void SetScreenPixelRatio(double Ratio);
+// Window is destroyed: the screen's figures no longer follow it.
+void ForgetWindow(SDL_Window* Window);
 
 // ScreenBitsPerPixel from the display windows open on.
 void ReadScreenDepth();
 
-// The usable area of the display windows open on (the first, where they are centred):
+// The usable area of the display the window opened last is on (the first before one):
 // the screen less the desktop's panels and docks, in device pixels. Raises EWin32Error
 // when SDL cannot tell.
 TRect ScreenWorkArea();

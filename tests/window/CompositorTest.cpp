@@ -2,8 +2,7 @@
 // driver at output scales 1 and 2 and under Xwayland (SDL_VIDEODRIVER=x11, as where the
 // Wayland driver is missing) as an unprivileged user, driven through the compositor's
 // pointer and keyboard (which are the Xvfb's) and read back from the compositor's output.
-#include "Compositor.h"
-#include "WindowFixture.h"
+#include "CompositorFixture.h"
 #include "tests/ProcStatus.h"
 
 #include <algorithm>
@@ -14,81 +13,6 @@
 #include <sstream>
 
 namespace {
-
-// A spot on the desktop, well away from the centred window.
-constexpr int DesktopX = 5, DesktopY = 5;
-
-struct CompositorTest : WindowTest {
-    std::unique_ptr<Compositor> sway;
-    // The driver every launch asks for: Xwayland's, unless a test clears it.
-    std::vector<std::pair<std::string, std::string>> DriverEnv{{"SDL_VIDEODRIVER", "x11"}};
-
-    virtual int OutputScale() const { return 1; }
-
-    void SetUp() override
-    {
-        sway = std::make_unique<Compositor>(OutputScale());
-        ASSERT_TRUE(sway->Running());
-        // The compositor has its own idea of where the pointer is until the X server
-        // tells it of a move; set both to the desktop spot.
-        MovePointer(DesktopX + 1, DesktopY + 1);
-        MovePointer(DesktopX, DesktopY);
-        ASSERT_TRUE(
-            sway->Message("'seat - cursor set " + std::to_string(DesktopX) + " " + std::to_string(DesktopY) + "'"));
-    }
-
-    // Starts the program and waits for its one view; Where is its content on the output.
-    // Given a size in points, waits for the view to have it: on SDL's Wayland driver the
-    // first frame may still have the size the window was made at (Mesa's GL buffer
-    // follows a resize one frame late).
-    std::unique_ptr<Program> Launch(Area* Where, const std::vector<std::pair<std::string, std::string>>& Env = {},
-                                    const std::vector<std::string>& Args = {}, int Width = 0, int Height = 0)
-    {
-        std::vector<std::pair<std::string, std::string>> env = DriverEnv;
-        env.insert(env.end(), Env.begin(), Env.end());
-        auto program = sway->Start(REVEAL_EXE, Args, env);
-        std::vector<View> views;
-        EXPECT_TRUE(Eventually(Patience,
-                               [&] {
-                                   views = sway->ViewsOf(program->Pid());
-                                   return views.size() == 1 && (Width == 0 || (views[0].content.width == Width &&
-                                                                               views[0].content.height == Height));
-                               }))
-            << "no window" << (views.size() == 1 ? " of the size wanted" : "")
-            << " (the program and the folders above it must be open to " << sway->User()
-            << "); stderr: " << program->Stderr() << "\nsway: " << sway->Log();
-        if (!views.empty())
-            *Where = views[0].content;
-        return program;
-    }
-
-    // Waits until the window has been drawn: its corner, out of any brush's reach from
-    // the desktop spot, shows the first tick (Corner, the built-in pair's by default).
-    void WaitDrawn(const Area& Where, const Rgb& Corner = Blend(A().At(0, 0), B().At(0, 0), 1))
-    {
-        ASSERT_TRUE(Eventually(Patience, [&] {
-            const Screenshot shot = sway->Grab({Where.x, Where.y, 1, 1});
-            return shot.width > 0 && shot.At(0, 0) == Corner;
-        })) << "the window was never drawn";
-    }
-
-    void ExpectExit(Program& program, const std::string& How, int Code)
-    {
-        int code = -1;
-        ASSERT_TRUE(program.WaitExit(Patience, &code)) << "still running after " << How;
-        EXPECT_EQ(code, Code) << How << "; stderr: " << program.Stderr();
-    }
-
-    // F12 through the compositor, to the view that has the focus.
-    void PressF12(pid_t Pid)
-    {
-        ASSERT_TRUE(Eventually(Patience, [&] {
-            const std::vector<View> views = sway->ViewsOf(Pid);
-            return views.size() == 1 && views[0].focused;
-        })) << "the window never had the focus";
-        Xdotool("key F12");
-    }
-};
 
 // Whether the brush's core around (Px, Py) shows B at full weight.
 bool CoreShown(const Screenshot& Shot, int Px, int Py)
@@ -266,28 +190,6 @@ struct NativeWaylandTest : CompositorTest, ::testing::WithParamInterface<int> {
     }
 };
 
-// Whether Shot is the built-in pair at S times its size, each picture pixel an S x S
-// block of the mix of A and B Weight would give it (one value of Weights).
-bool ShowsPairInBlocks(const Screenshot& Shot, int S, std::initializer_list<int> Weights, std::string* Difference)
-{
-    if (Shot.width != PictureW * S || Shot.height != PictureH * S) {
-        *Difference =
-            "the window is " + std::to_string(Shot.width) + " x " + std::to_string(Shot.height) + " device pixels";
-        return false;
-    }
-    for (int y = 0; y < Shot.height; ++y)
-        for (int x = 0; x < Shot.width; ++x) {
-            const Rgb a = WindowTest::A().At(x / S, y / S), b = WindowTest::B().At(x / S, y / S);
-            if (std::none_of(Weights.begin(), Weights.end(), [&](int m) { return Shot.At(x, y) == Blend(a, b, m); })) {
-                std::ostringstream said;
-                said << "device pixel " << x << "," << y << " is " << Shot.At(x, y);
-                *Difference = said.str();
-                return false;
-            }
-        }
-    return true;
-}
-
 // Whether the brush's core around device pixel (Px, Py) shows B at full weight: the
 // core's ellipse scaled S times.
 bool CoreShownAt(const Screenshot& Shot, int S, int Px, int Py)
@@ -408,6 +310,32 @@ TEST_P(NativeWaylandTest, AOnePixelCheckerboardSurvivesExactly)
     WaitDrawn(at, Blend(a.At(0, 0), b.At(0, 0), 1));
     std::string difference;
     EXPECT_TRUE(ShowsFirstTick(sway->Grab(at), &difference, a, b)) << difference;
+    PressF12(program->Pid());
+    ExpectExit(*program, "F12", 0);
+}
+
+// At 1:1 a photo's device pixels are the reference decoder's full-size pixels, one to
+// one, at either scale.
+TEST_P(NativeWaylandTest, AtOneToOneAPhotosDevicePixelsAreTheReferenceDecodersFullSize)
+{
+    const Picture a = DecodeJpegFile(BigA), b = DecodeJpegFile(BigB);
+    const int s = GetParam();
+    Area at;
+    auto program = Launch(&at, {}, {BigA, BigB});
+    ASSERT_GT(at.width, 0) << program->Stderr();
+    CentreGrown(program->Pid(), 300 / s, 1920 / s, &at);
+    MoveOver(at, at.width * s / 2, at.height * s / 2);
+    PressKey(program->Pid(), "1");
+    MovePointer(DesktopX, DesktopY);
+    int sx = 0, sy = 0;
+    std::string difference;
+    EXPECT_TRUE(Eventually(Patience, [&] {
+        const std::vector<View> views = sway->ViewsOf(program->Pid());
+        if (views.size() != 1)
+            return false;
+        const Screenshot shot = sway->Grab(views[0].content);
+        return shot.width == views[0].content.width * s && FindFullSize(shot, a, b, {}, &sx, &sy, &difference);
+    })) << difference;
     PressF12(program->Pid());
     ExpectExit(*program, "F12", 0);
 }
