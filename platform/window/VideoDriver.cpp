@@ -1,7 +1,7 @@
 #include "platform/window/VideoDriver.h"
 
 #include "platform/core/Graphics.h"
-#include "platform/window/FormWindow.h"
+#include "platform/window/WindowUnits.h"
 
 #include <cstdio>
 #include <cstdlib>
