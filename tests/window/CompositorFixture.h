@@ -15,6 +15,23 @@
 // A spot on the desktop, well away from the centred window.
 inline constexpr int DesktopX = 5, DesktopY = 5;
 
+// Picture P centred on whole device pixels in a window of Width x Height device pixels,
+// the rest the grey around a picture (96, 96, 96).
+inline Picture CentredIn(const Picture& P, int Width, int Height)
+{
+    const int left = (Width - P.width) / 2, top = (Height - P.height) / 2;
+    Picture out;
+    out.width = Width;
+    out.height = Height;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const bool inside = x >= left && x < left + P.width && y >= top && y < top + P.height;
+            const Rgb c = inside ? P.At(x - left, y - top) : Rgb{96, 96, 96};
+            out.rgb.insert(out.rgb.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
+        }
+    return out;
+}
+
 struct CompositorTest : WindowTest {
     std::unique_ptr<Compositor> sway;
     // The driver every launch asks for: Xwayland's, unless a test clears it.

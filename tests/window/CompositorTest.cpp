@@ -274,27 +274,6 @@ TEST_P(NativeWaylandTest, TheBrushIsDrawnInDevicePixelsFadesAfterLeavingAndThenI
     ExpectExit(*program, "F12", 0);
 }
 
-namespace {
-
-// Picture P centred on whole device pixels in a window of Width x Height device pixels,
-// the rest the grey around a picture (96, 96, 96).
-Picture CentredIn(const Picture& P, int Width, int Height)
-{
-    const int left = (Width - P.width) / 2, top = (Height - P.height) / 2;
-    Picture out;
-    out.width = Width;
-    out.height = Height;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            const bool inside = x >= left && x < left + P.width && y >= top && y < top + P.height;
-            const Rgb c = inside ? P.At(x - left, y - top) : Rgb{96, 96, 96};
-            out.rgb.insert(out.rgb.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
-        }
-    return out;
-}
-
-} // namespace
-
 // A picture of one-pixel detail that fits the screen is shown at one picture pixel to
 // one device pixel: the checkerboard survives exactly. It is smaller than the brush, so
 // the window takes the brush's 150 x 100 points, the checkerboard centred in its device

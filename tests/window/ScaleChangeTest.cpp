@@ -60,14 +60,18 @@ struct ScaleChangeTest : CompositorTest {
 // points.
 TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
 {
-    const Picture a = DecodePngFile(CHECKER_A), b = DecodePngFile(CHECKER_B);
+    // Smaller than the brush: centred in a window of the brush's 150 x 100 points.
+    const Picture checkerA = DecodePngFile(CHECKER_A), checkerB = DecodePngFile(CHECKER_B);
+    const Picture a = CentredIn(checkerA, 150, 100), b = CentredIn(checkerB, 150, 100);
+    const Picture a2 = CentredIn(checkerA, 300, 200), b2 = CentredIn(checkerB, 300, 200);
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        int width, height; // in points at scale 1, device pixels at either
+        int width, height;           // in points at scale 1
+        int movedWidth, movedHeight; // in points at scale 2
     };
-    const Case cases[] = {{"built-in pair", {}, PictureW, PictureH},
-                          {"checkerboard", {CHECKER_A, CHECKER_B}, a.width, a.height}};
+    const Case cases[] = {{"built-in pair", {}, PictureW, PictureH, PictureW, PictureH},
+                          {"checkerboard", {CHECKER_A, CHECKER_B}, 150, 100, 150, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A window opens on the output with the focus.
@@ -79,7 +83,7 @@ TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
         ASSERT_GT(at.width, 0) << program->Stderr();
         const bool pair = c.args.empty();
         WaitDrawn(at, pair ? Blend(A().At(0, 0), B().At(0, 0), 1) : Blend(a.At(0, 0), b.At(0, 0), 1));
-        MoveToScaleTwo(program->Pid(), pair ? c.width : c.width / 2, pair ? c.height : c.height / 2, &at);
+        MoveToScaleTwo(program->Pid(), c.movedWidth, c.movedHeight, &at);
         std::string difference;
         EXPECT_TRUE(Eventually(Patience,
                                [&] {
@@ -87,7 +91,7 @@ TEST_F(ScaleChangeTest, ANewScaleIsDrawnInTheNewDevicePixels)
                                    const Screenshot shot =
                                        views.size() == 1 ? sway->Grab(views[0].content) : Screenshot();
                                    return pair ? ShowsPairInBlocks(shot, 2, {1}, &difference)
-                                               : ShowsFirstTick(shot, &difference, a, b);
+                                               : ShowsFirstTick(shot, &difference, a2, b2);
                                }))
             << difference << "; stderr: " << program->Stderr();
         CloseWindow(*program);
