@@ -27,9 +27,9 @@ const std::vector<TControlGroupText>& ControlGroups()
     return groups;
 }
 
-const std::vector<TControl>& Controls()
+const std::vector<TControlEntry>& Controls()
 {
-    static const std::vector<TControl> controls = {
+    static const std::vector<TControlEntry> controls = {
         {cgAlways,
          "move the pointer over the window",
          "picture B shows through the brush, softly towards its rim",
@@ -123,7 +123,8 @@ const std::vector<TControl>& Controls()
         {cgOtherPairs,
          "PageDown, PageUp, Home, End",
          "with many pairs: the next, previous, first or last pair, the next decoded ahead while memory allows; the "
-         "title says which, `3/14 \u2014 before.jpg \u27F7 after.jpg \u2014 fit \u2014 reveal`. The view is kept for a pair "
+         "title says which, `3/14 \u2014 before.jpg \u27F7 after.jpg \u2014 fit \u2014 reveal`. The view is kept for a "
+         "pair "
          "of the same size; another is fitted. A pair that cannot be opened says why in the title",
          "PageDown PageUp Home End",
          "the next, previous, first or last pair",
@@ -159,7 +160,7 @@ std::string ControlsHelpText()
     for (const TControlGroupText& group : ControlGroups()) {
         text += group.HelpLead;
         text += '\n';
-        for (const TControl& control : Controls()) {
+        for (const TControlEntry& control : Controls()) {
             if (control.Group != group.Group || control.Help == nullptr)
                 continue;
             std::string input = control.Help;

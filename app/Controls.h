@@ -26,7 +26,7 @@ struct TControlGroupText {
 };
 
 // One input. Text between backquotes is typed as written: a key's legend or a command.
-struct TControl {
+struct TControlEntry {
     TControlGroup Group;
     const char* Input;
     const char* Does;
@@ -38,7 +38,7 @@ struct TControl {
 };
 
 const std::vector<TControlGroupText>& ControlGroups();
-const std::vector<TControl>& Controls();
+const std::vector<TControlEntry>& Controls();
 
 // The rows with Help under their groups' leads, as the usage text shows them.
 std::string ControlsHelpText();

@@ -219,7 +219,7 @@ TEST(Pair, AReplacementOfOneSizeKeepsTheView)
 TEST(Pair, TheControlsNameEveryKeyThatActs)
 {
     std::set<Word> named;
-    for (const TControl& control : Controls())
+    for (const TControlEntry& control : Controls())
         if (control.Group == cgLookCloser)
             named.insert(control.Keys.begin(), control.Keys.end());
     int acting = 0;

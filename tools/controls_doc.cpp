@@ -74,7 +74,7 @@ std::string ManSection()
     for (const TControlGroupText& group : ControlGroups()) {
         if (*group.Lead != '\0')
             out += ".PP\n" + Roff(group.Lead) + "\n";
-        for (const TControl& control : Controls())
+        for (const TControlEntry& control : Controls())
             if (control.Group == group.Group)
                 out += ".TP\n" + Roff(Capital(control.Input, false)) + "\n" + Roff(Capital(control.Does, true)) + "\n";
     }
@@ -90,7 +90,7 @@ std::string ReadmeSection()
         if (*group.Lead != '\0')
             out += std::string(group.Lead) + "\n\n";
         out += std::string("| ") + group.InputHeading + " | does |\n|---|---|\n";
-        for (const TControl& control : Controls())
+        for (const TControlEntry& control : Controls())
             if (control.Group == group.Group)
                 out += std::string("| ") + control.Input + " | " + control.Does + " |\n";
     }
