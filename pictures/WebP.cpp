@@ -81,7 +81,10 @@ void ReadProfile(const TDemux& Demux, TBitmapSink& Sink)
 
 // Decodes Frame's bitstream into Pixels, Width x Height (scaled by libwebp when that
 // differs from the frame's own size), blue, green, red (and alpha when Alpha).
-void DecodeFrame(const WebPIterator& Frame, int Width, int Height, bool Alpha, std::vector<std::uint8_t>& Pixels)
+// Decodes the frame at Width x Height (libwebp scales it when that is not the frame's
+// size) into Out: Stride bytes a row, Size bytes in all, pixels as Mode lays them.
+void DecodeFrame(const WebPIterator& Frame, int Width, int Height, WEBP_CSP_MODE Mode, std::uint8_t* Out, int Stride,
+                 std::size_t Size)
 {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
@@ -97,16 +100,21 @@ void DecodeFrame(const WebPIterator& Frame, int Width, int Height, bool Alpha, s
     }
     // The loop filter runs on a thread of its own beside the decoding.
     config.options.use_threads = 1;
-    const int channels = Alpha ? 4 : 3;
-    Pixels.resize(size_t(Width) * size_t(Height) * size_t(channels));
-    config.output.colorspace = Alpha ? MODE_BGRA : MODE_BGR;
+    config.output.colorspace = Mode;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = Pixels.data();
-    config.output.u.RGBA.stride = Width * channels;
-    config.output.u.RGBA.size = Pixels.size();
+    config.output.u.RGBA.rgba = Out;
+    config.output.u.RGBA.stride = Stride;
+    config.output.u.RGBA.size = Size;
     const VP8StatusCode status = WebPDecode(bytes, Frame.fragment.size, &config);
     WebPFreeDecBuffer(&config.output);
     Check(status);
+}
+
+void DecodeFrame(const WebPIterator& Frame, int Width, int Height, bool Alpha, std::vector<std::uint8_t>& Pixels)
+{
+    const int channels = Alpha ? 4 : 3;
+    Pixels.resize(size_t(Width) * size_t(Height) * size_t(channels));
+    DecodeFrame(Frame, Width, Height, Alpha ? MODE_BGRA : MODE_BGR, Pixels.data(), Width * channels, Pixels.size());
 }
 
 void StartSink(TBitmapSink& Sink, int Width, int Height, TPixelFormat Format)
@@ -169,6 +177,20 @@ TPictureScale TWebPImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const int outHeight = scaled ? Scale.Side(height) : height;
     ReadProfile(demux, Sink);
     Sink.Alpha = it.has_alpha || !whole;
+    if (Sink.Wide && whole && !Sink.Alpha && Scale.Full()) {
+        // Full size in 4-byte pixels: straight into the bitmap, with no frame of its own
+        // beside it. libwebp sets byte 3 to 255; it means nothing here, and is cleared.
+        StartSink(Sink, width, height, pf32bit);
+        TBitmap& bitmap = *Sink.Bitmap;
+        DecodeFrame(it, width, height, MODE_BGRA, bitmap.ScanLine(0), bitmap.Stride(),
+                    std::size_t(bitmap.Stride()) * std::size_t(height));
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < width; ++x)
+                row[4 * x + 3] = 0;
+        }
+        return Scale;
+    }
     StartSink(Sink, outWidth, outHeight, Sink.Alpha ? pf32bit : pf24bit);
     std::vector<std::uint8_t> pixels;
     DecodeFrame(it, whole ? outWidth : it.width, whole ? outHeight : it.height, Sink.Alpha, pixels);

@@ -8,6 +8,7 @@
 #include "pictures/PictureFormats.h"
 
 #include <cstring>
+#include <webp/encode.h>
 
 namespace {
 
@@ -62,7 +63,8 @@ std::unique_ptr<TFileGraphic> Open(const std::vector<std::uint8_t>& File)
     return picture;
 }
 
-// The cases above and JPEG's, which libjpeg hands over row by row at full size.
+// The cases above, JPEG's, which libjpeg hands over row by row at full size, and a
+// WebP, which libwebp decodes straight into the bitmap.
 std::vector<TWholeCase> WideCases(const std::vector<std::uint8_t>& Profile)
 {
     std::vector<TWholeCase> cases = Cases();
@@ -70,6 +72,12 @@ std::vector<TWholeCase> WideCases(const std::vector<std::uint8_t>& Profile)
     cases.push_back({"JpegGrey", EncodeJpegPixels(33, 17, 1, Pattern(33, 17, 1), 90), true});
     // Its colours turned row by row on the way.
     cases.push_back({"JpegWithAProfile", EncodeJpegPixels(40, 24, 3, Pattern(40, 24, 3), 90, {}, {}, Profile), true});
+    // Decoded by libwebp straight into the 4-byte bitmap.
+    const std::vector<std::uint8_t> rgb = Pattern(41, 23, 3);
+    std::uint8_t* webp = nullptr;
+    const std::size_t size = WebPEncodeRGB(rgb.data(), 41, 23, 41 * 3, 90, &webp);
+    cases.push_back({"WebPLossy", std::vector<std::uint8_t>(webp, webp + size), true});
+    WebPFree(webp);
     return cases;
 }
 
