@@ -9,12 +9,12 @@
 #include "app/FullResolution.h"
 #include "app/PictureFiles.h"
 #include "pictures/FormatList.h"
+#include "tests/ProcStatus.h"
 #include "tests/TestLoop.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 
@@ -23,16 +23,6 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point Start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-}
-
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 } // namespace
@@ -70,7 +60,7 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         const double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-        std::printf("%.1f %.0f %ld %.1f\n", ready, cpu, PeakKiB(), total);
+        std::printf("%.1f %.0f %ld %.1f\n", ready, cpu, ProcStatusKiB("self", "VmHWM"), total);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "full_resolution_probe: %s\n", e.what());
         return 2;
