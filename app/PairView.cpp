@@ -255,9 +255,61 @@ TViewSource TPairView::Source(bool PictureB) const
     return source;
 }
 
+bool TPairView::ShowsFittedAsTheyAre() const
+{
+    const TBitmap& fitted = FLentA != nullptr ? *FLentA : *FFittedA;
+    return FView.AtFit() && !FSwapped && FView.WindowWidth() == fitted.Width() &&
+           FView.WindowHeight() == fitted.Height();
+}
+
+// What rendering at fit would write, without a copy: the fitted pixels themselves,
+// Reveal's mask carried over into B's byte 3 where the two overlap (0 elsewhere, as a
+// render into Reveal resized would leave it).
+void TPairView::LendFitted(TBitmap& Base, TBitmap& Reveal)
+{
+    TBitmap& b = *FFittedB;
+    const bool masked = Reveal.PixelFormat() == pf32bit;
+    const int width = masked ? std::min(b.Width(), Reveal.Width()) : 0;
+    for (int y = 0; y < b.Height(); ++y) {
+        Byte* to = b.ScanLine(y);
+        const Byte* mask = masked && y < Reveal.Height() ? Reveal.ScanLine(y) : nullptr;
+        for (int x = 0; x < b.Width(); ++x)
+            to[4 * x + 3] = mask != nullptr && x < width ? mask[4 * x + 3] : 0;
+    }
+    Base.SwapPixels(*FFittedA);
+    Reveal.SwapPixels(b);
+    FFittedA->Assign(nullptr);
+    FFittedB->Assign(nullptr);
+    FLentA = &Base;
+    FLentB = &Reveal;
+}
+
+// Copied back the first time a render needs the fitted pixels as its source. Base holds
+// A's as they were; Reveal's byte 3 is the mask, not B's.
+void TPairView::TakeFittedBack()
+{
+    if (FLentA == nullptr)
+        return;
+    FFittedA->Assign(FLentA);
+    FFittedB->Assign(FLentB);
+    for (int y = 0; y < FFittedB->Height(); ++y) {
+        Byte* row = FFittedB->ScanLine(y);
+        for (int x = 0; x < FFittedB->Width(); ++x)
+            row[4 * x + 3] = 0;
+    }
+    FLentA = FLentB = nullptr;
+}
+
 void TPairView::Render(TBitmap& Base, TBitmap& Reveal)
 {
     FViewChanged = false;
+    if (FMayLend && ShowsFittedAsTheyAre()) {
+        if (FLentA == nullptr)
+            LendFitted(Base, Reveal);
+        return;
+    }
+    FMayLend = false;
+    TakeFittedBack();
     RenderView(FView, Source(FSwapped), Base);
     RenderView(FView, Source(!FSwapped), Reveal, true);
 }

@@ -77,12 +77,20 @@ public:
 
     // Whether the view changed since it was last rendered.
     bool ViewChanged() const { return FViewChanged; }
-    // Renders both pictures through the view: the base into Base, the other into Reveal.
+    // Renders both pictures through the view: the base into Base, the other into Reveal
+    // (whose byte 3, the mask, is kept). Where the view shows the fitted pictures as they
+    // are, they are not copied: their pixels are handed to Base and Reveal, and copied
+    // back from them only when a later render needs them. Base and Reveal are then the
+    // same two bitmaps on every call, and nothing but the mask is written to them
+    // between calls.
     void Render(TBitmap& Base, TBitmap& Reveal);
 
 private:
     void FullResolutionEnded(std::unique_ptr<TFullPair> Pair);
     TViewSource Source(bool PictureB) const;
+    bool ShowsFittedAsTheyAre() const;
+    void LendFitted(TBitmap& Base, TBitmap& Reveal);
+    void TakeFittedBack();
 
     std::string FNameA, FNameB;
     // Held until the full resolution has been decoded from them.
@@ -90,6 +98,13 @@ private:
     // The pictures whole from the fitted decode, handed to the full resolution.
     std::unique_ptr<TBitmap> FWholeA, FWholeB;
     std::unique_ptr<TBitmap> FFittedA, FFittedB;
+    // Where the fitted pixels are while handed to the window's bitmaps (FFittedA and
+    // FFittedB are empty then); null while held here.
+    TBitmap* FLentA = nullptr;
+    TBitmap* FLentB = nullptr;
+    // Lent on the first render only, and only at fit: once taken back they stay here,
+    // lest each return to fit and away cost a copy.
+    bool FMayLend = true;
     TCoverMap FCoverB;
     TView FView;
     std::unique_ptr<TFullPair> FFull;

@@ -41,11 +41,12 @@ bool OpenPictureFiles(const TPairNames& Names, TBitmap& Base, TBitmap& Reveal, T
     return true;
 }
 
-std::unique_ptr<TBitmap> CopyOf(TBitmap& Bitmap)
+// A bitmap holding Bitmap's pixels, Bitmap left empty: nothing is copied.
+std::unique_ptr<TBitmap> TakePixels(TBitmap& Bitmap)
 {
-    auto copy = std::make_unique<TBitmap>();
-    copy->Assign(&Bitmap);
-    return copy;
+    auto taken = std::make_unique<TBitmap>();
+    taken->SwapPixels(Bitmap);
+    return taken;
 }
 
 // Runs Proc on the loop's thread: how the background work hands its results over.
@@ -84,9 +85,9 @@ void TForm1::FormCreate(TObject*)
     PaintBrushRings(*BrushBitmap);
     SetCursor(crNone);
     if (files.A) {
-        StartLookingCloser(std::make_unique<TPairView>(std::move(files), CopyOf(*BaseBitmap), CopyOf(*RevealBitmap),
-                                                       LeastClientSize()));
-        // The window's size, the picture centred in it where it is smaller.
+        StartLookingCloser(std::make_unique<TPairView>(std::move(files), TakePixels(*BaseBitmap),
+                                                       TakePixels(*RevealBitmap), LeastClientSize()));
+        // The pixels back, or the picture centred in the window where it is smaller.
         FPair->Render(*BaseBitmap, *RevealBitmap);
     }
     TakePairSize();
@@ -292,8 +293,8 @@ void TForm1::PairOpened(std::unique_ptr<TReloadedPair> Pair, const std::string& 
         // Of one size, a reload or a step keeps the view and the masks: the next tick
         // renders the new pixels through the view. Anything else is shown fitted, the
         // window taking its size.
-        auto next = std::make_unique<TPairView>(std::move(Pair->Files), CopyOf(*Pair->Base), CopyOf(*Pair->Reveal),
-                                                LeastClientSize());
+        auto next = std::make_unique<TPairView>(std::move(Pair->Files), std::move(Pair->Base),
+                                                std::move(Pair->Reveal), LeastClientSize());
         const bool keep = Reason != orDrop && Reason != orRescale && FPair &&
                           next->View().WindowWidth() == BaseBitmap->Width() &&
                           next->View().WindowHeight() == BaseBitmap->Height();

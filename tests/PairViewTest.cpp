@@ -194,6 +194,89 @@ TEST(Pair, ReplacedWhileItsFullResolutionDecodesStopsAndJoinsIt)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+namespace {
+
+// Patterned fitted pictures, A and B apart, byte 3 clear as a decode leaves it.
+std::unique_ptr<TBitmap> Fitted(int Seed)
+{
+    const int side = TWatchedGraphic::Side;
+    const std::vector<std::uint8_t> bytes = Pattern(side, side, 4, Seed);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf32bit);
+    bitmap->SetSize(side, side);
+    for (int y = 0; y < side; ++y) {
+        std::memcpy(bitmap->ScanLine(y), bytes.data() + size_t(y) * side * 4, size_t(side) * 4);
+        for (int x = 0; x < side; ++x)
+            bitmap->ScanLine(y)[4 * x + 3] = 0;
+    }
+    return bitmap;
+}
+
+std::unique_ptr<TPairView> PatternedPair()
+{
+    TPairFiles files;
+    files.NameA = "a.test";
+    files.NameB = "b.test";
+    files.A = Watched();
+    files.B = Watched();
+    return std::make_unique<TPairView>(std::move(files), Fitted(1), Fitted(2));
+}
+
+std::vector<std::uint8_t> AllBytes(const TBitmap& B)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < B.Height(); ++y)
+        bytes.insert(bytes.end(), B.ScanLine(y), B.ScanLine(y) + size_t(B.Width()) * 4);
+    return bytes;
+}
+
+} // namespace
+
+// At fit the fitted pixels are handed to the window's bitmaps rather than copied; every
+// render after that (zoomed, swapped, back at fit) writes what a pair that never handed
+// them over writes, and the mask in Reveal's byte 3 survives each.
+TEST(Pair, FittedPixelsLentAtFitRenderAsCopiedOnes)
+{
+    auto lent = PatternedPair(), kept = PatternedPair();
+    TBitmap base, reveal, keptBase, keptReveal;
+    for (TBitmap* r : {&reveal, &keptReveal}) {
+        r->SetPixelFormat(pf32bit);
+        r->SetSize(TWatchedGraphic::Side, TWatchedGraphic::Side);
+        for (int y = 0; y < r->Height(); ++y)
+            for (int x = 0; x < r->Width(); ++x)
+                r->ScanLine(y)[4 * x + 3] = Byte(x * 3 + y);
+    }
+    lent->Render(base, reveal);
+    EXPECT_EQ(AllBytes(base), AllBytes(*Fitted(1)));
+    EXPECT_EQ(Bgr(reveal), Bgr(*Fitted(2)));
+    // The pair that never lends: zoomed first, so that it holds its pixels throughout.
+    keptBase.Assign(&base);
+    keptReveal.Assign(&reveal);
+    kept->KeyDown(VK_OEM_PLUS, 0, {10, 20});
+    kept->Render(keptBase, keptReveal);
+    kept->KeyDown('0', 0, {0, 0});
+    kept->Render(keptBase, keptReveal);
+    ASSERT_EQ(AllBytes(base), AllBytes(keptBase));
+    ASSERT_EQ(AllBytes(reveal), AllBytes(keptReveal));
+    const struct {
+        Word key;
+        TPoint at;
+    } steps[] = {{VK_OEM_PLUS, {10, 20}}, {'S', {0, 0}}, {'0', {0, 0}}, {'S', {0, 0}}, {'1', {40, 8}}, {'0', {0, 0}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        for (TPairView* pair : {lent.get(), kept.get()}) {
+            pair->KeyDown(step.key, 0, step.at);
+            pair->KeyUp(step.key);
+        }
+        lent->Render(base, reveal);
+        kept->Render(keptBase, keptReveal);
+        EXPECT_EQ(AllBytes(base), AllBytes(keptBase));
+        EXPECT_EQ(AllBytes(reveal), AllBytes(keptReveal));
+        for (int x = 0; x < reveal.Width(); ++x)
+            ASSERT_EQ(reveal.ScanLine(5)[4 * x + 3], Byte(x * 3 + 5)) << "the mask at " << x;
+    }
+}
+
 // A pair that replaces one of the same size keeps its view and swap; one of another
 // size keeps the swap and is fitted.
 TEST(Pair, AReplacementOfOneSizeKeepsTheView)

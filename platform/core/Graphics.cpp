@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 int ScreenBitsPerPixel = 24;
 
@@ -339,6 +340,19 @@ void TBitmap::Assign(TPersistent* Source)
         return;
     }
     TGraphic::Assign(Source);
+}
+
+void TBitmap::SwapPixels(TBitmap& Other) noexcept
+{
+    std::swap(FWidth, Other.FWidth);
+    std::swap(FHeight, Other.FHeight);
+    std::swap(FStride, Other.FStride);
+    std::swap(FPixelFormat, Other.FPixelFormat);
+    FBits.Swap(Other.FBits);
+    std::swap(Palette, Other.Palette);
+    std::swap(PaletteSize, Other.PaletteSize);
+    Modified(0, FHeight);
+    Other.Modified(0, Other.FHeight);
 }
 
 void TBitmap::LoadFromBytes(const TBytes&)

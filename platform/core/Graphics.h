@@ -124,6 +124,9 @@ public:
 
     void Assign(TPersistent* Source) override;
     void LoadFromBytes(const TBytes& Data) override;
+    // Exchanges pixels (size, format, palette) with Other without copying a byte; both
+    // are marked modified whole. Each keeps its own canvas.
+    void SwapPixels(TBitmap& Other) noexcept;
 
 private:
     void Reallocate(int Width, int Height, TPixelFormat NewFormat);
