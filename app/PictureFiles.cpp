@@ -147,8 +147,26 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
             throw EPairFile(Name, DescribePictureFault(e));
         }
     };
-    files.A = open(NameA);
-    files.B = open(NameB);
+    // Read side by side: memory met for the first time is much of a read's cost.
+    std::exception_ptr failureB;
+    std::thread readB([&] {
+        pthread_setname_np(pthread_self(), "read B");
+        try {
+            files.B = open(NameB);
+        } catch (...) {
+            failureB = std::current_exception();
+        }
+    });
+    std::exception_ptr failureA;
+    try {
+        files.A = open(NameA);
+    } catch (...) {
+        failureA = std::current_exception();
+    }
+    readB.join();
+    for (const std::exception_ptr& failure : {failureA, failureB})
+        if (failure)
+            std::rethrow_exception(failure);
     const TFileGraphic& a = *files.A;
     const TFileGraphic& b = *files.B;
     files.Fit = FitScale(a.Width(), a.Height(), Room.X, Room.Y);
