@@ -123,6 +123,16 @@ std::uint8_t* TBitmapSink::Refuse(std::string Why)
 
 const char* const DecodeStopped = "the decode was stopped";
 
+std::uint8_t* TBitmapSink::WholePictureMemory()
+{
+    if (FFormat != pf32bit || !Failure.empty())
+        return nullptr;
+    TBitmap* into = !FStreaming ? Bitmap : FKeepWhole ? Whole : nullptr;
+    if (into == nullptr || into->Empty() || into->Stride() != into->Width() * 4)
+        return nullptr;
+    return into->ScanLine(0);
+}
+
 std::uint8_t* TBitmapSink::RowAddress(int Y)
 {
     if (!Failure.empty())

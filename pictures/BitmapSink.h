@@ -86,6 +86,14 @@ struct TBitmapSink {
     // into, and so is every row after it; Finish raises the failure.
     std::uint8_t* RowAddress(int Y);
 
+    // For a decoder that writes its whole picture at once, pf32bit rows Width x 4 bytes
+    // apart, then hands the rows over in order through RowAddress: memory the picture
+    // ends up in anyway, so that it is not held twice. The whole picture kept beside the
+    // reduced one (Whole), or the bitmap itself when rows go straight into it; null when
+    // there is neither. After Start; each row is read through RowAddress before the
+    // sink writes it back, finished.
+    std::uint8_t* WholePictureMemory();
+
     // The one way a decode raises what the sink refused: std::bad_alloc when memory
     // could not be had, else EInvalidGraphic with Failure, or "Kind decoding stopped"
     // (Kind as "HEIF") when the library stopped without the sink saying why.

@@ -1,6 +1,7 @@
 #include "Jxl.h"
 
 #include "PictureFormats.h"
+#include "platform/core/PixelMemory.h"
 #include "PictureLimits.h"
 
 #include <jxl/decode.h>
@@ -106,23 +107,25 @@ std::vector<std::uint8_t> DataProfile(JxlDecoder* Decoder, const JxlBasicInfo& B
     return profile;
 }
 
-// Swaps libjxl's red and blue: the bitmap's order is blue, green, red, alpha.
+// Swaps libjxl's red and blue: the bitmap's order is blue, green, red, alpha. Target
+// may be Source.
 void SwapRedBlue(std::uint8_t* Target, const std::uint8_t* Source, size_t Count)
 {
     for (size_t i = 0; i < Count; ++i, Target += 4, Source += 4) {
-        Target[0] = Source[2];
-        Target[1] = Source[1];
-        Target[2] = Source[0];
-        Target[3] = Source[3];
+        const std::uint8_t red = Source[0], green = Source[1], blue = Source[2], alpha = Source[3];
+        Target[0] = blue;
+        Target[1] = green;
+        Target[2] = red;
+        Target[3] = alpha;
     }
 }
 
 // The decoded picture, row by row in order, into the sink.
-void PassOnRows(TBitmapSink& Sink, const std::vector<std::uint8_t>& Pixels, int Width, int Height)
+void PassOnRows(TBitmapSink& Sink, const std::uint8_t* Pixels, int Width, int Height)
 {
     const size_t rowBytes = size_t(Width) * 4;
     for (int y = 0; y < Height; ++y)
-        SwapRedBlue(Sink.RowAddress(y), Pixels.data() + rowBytes * size_t(y), size_t(Width));
+        SwapRedBlue(Sink.RowAddress(y), Pixels + rowBytes * size_t(y), size_t(Width));
 }
 
 // The layers that the first shown frame is put together from, counted from their
@@ -181,10 +184,11 @@ std::uint64_t TJxlImage::DecodeNeed(TPictureScale Scale) const
 {
     // libjxl's own buffers and the whole picture in 32 bits that it decodes into, about
     // 8 bytes a pixel for a still (measured at 7.5 to 8), beside the picture handed
-    // over. Putting layers
-    // together, libjxl 0.7 holds a canvas of floats and the layers it keeps for
-    // reference besides: 24 bytes a pixel for 2 layers, 35 for 4 or more.
-    const std::uint64_t perPixel = Info().Layers > 1 ? 36 : 9;
+    // over. At full size it decodes into that picture, and about 4 bytes a pixel of its
+    // own remain (measured at 3.6 to 4). Putting layers together, libjxl 0.7 holds a
+    // canvas of floats and the layers it keeps for reference besides: 24 bytes a pixel
+    // for 2 layers, 35 for 4 or more.
+    const std::uint64_t perPixel = (Info().Layers > 1 ? 36 : 9) - (Scale.Full() ? 5 : 0);
     const std::uint64_t stored = std::uint64_t(Info().Width) * std::uint64_t(Info().Height);
     return stored * perPixel + ShownNeed(Scale);
 }
@@ -221,8 +225,10 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     // becomes in the end, so it is never widened afterwards.
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     // Into one buffer of the whole picture: libjxl 0.7's image-out callback costs
-    // nearly twice the CPU time and holds a full-size copy of its own besides.
-    std::vector<std::uint8_t> pixels;
+    // nearly twice the CPU time and holds a full-size copy of its own besides. The
+    // buffer is the picture the sink keeps whole when it offers one.
+    TPixelMemory own;
+    std::uint8_t* pixels = nullptr;
     for (;;) {
         const JxlDecoderStatus status = decoder.Next();
         if (status == JXL_DEC_BASIC_INFO) {
@@ -238,17 +244,23 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
             Check(JxlDecoderImageOutBufferSize(decoder.Handle, &format, &size), "output refused");
             if (size != size_t(Info().Width) * size_t(Info().Height) * 4)
                 RaiseJxl("the output buffer is not of the picture's size");
-            pixels.resize(size);
-            Check(JxlDecoderSetImageOutBuffer(decoder.Handle, &format, pixels.data(), size), "output refused");
+            if (pixels == nullptr) {
+                StartSink(Sink, Info().Width, Info().Height);
+                pixels = Sink.WholePictureMemory();
+            }
+            if (pixels == nullptr) {
+                own = TPixelMemory(size);
+                pixels = own.Data();
+            }
+            Check(JxlDecoderSetImageOutBuffer(decoder.Handle, &format, pixels, size), "output refused");
         } else if (status == JXL_DEC_FULL_IMAGE) {
             break; // the first frame: an animation shows it
         } else {
             RaiseJxl("the file holds no picture"); // ended, or an event not asked for
         }
     }
-    if (pixels.empty())
+    if (pixels == nullptr)
         RaiseJxl("the picture was not decoded whole");
-    StartSink(Sink, Info().Width, Info().Height);
     PassOnRows(Sink, pixels, Info().Width, Info().Height);
     return Scale;
 }

@@ -1,6 +1,7 @@
 // A fitted decode keeps the whole picture for full resolution where the format decodes
 // it whole to reduce it anyway: byte for byte what a second decode at full size gives,
 // and the fitted picture unchanged by the keeping.
+#include "JxlFiles.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 #include "pictures/FileGraphic.h"
@@ -45,6 +46,10 @@ std::vector<TWholeCase> Cases()
         {"PngInterlacedDecodedWhole", RgbaPng(true), true},
         // Orientation 6: the whole picture is turned as the fitted one is.
         {"TiffTurnedWithAlpha", WithTiffTag(DirectoryFirstTiff(turned), 274, 6), true},
+        // libjxl decodes into the whole picture kept, or into the bitmap at full size;
+        // with alpha laid over, turned, and in another colour space.
+        {"JxlWithAlphaTurned", EncodeJxl({37, 23, 4, true, 6, JXL_PRIMARIES_SRGB, {Pattern(37, 23, 4)}}), true},
+        {"JxlInDisplayP3", EncodeJxl({40, 24, 3, true, 1, JXL_PRIMARIES_P3, {Pattern(40, 24, 3)}}), true},
         // libjpeg reduces by its DCT: there is no whole picture to keep.
         {"JpegReducedByItsDct", EncodeJpegPixels(40, 24, 3, Pattern(40, 24, 3), 90), false},
     };
