@@ -57,7 +57,8 @@ public:
     void Show(std::unique_ptr<TReloadedPair> Opened)
     {
         const bool keep = FPair && Opened->Base->Width() == Base.Width() && Opened->Base->Height() == Base.Height();
-        auto next = std::make_unique<TPairView>(std::move(Opened->Files), Copy(*Opened->Base), Copy(*Opened->Reveal));
+        auto next = std::make_unique<TPairView>(std::move(Opened->Files), std::move(Opened->Base),
+                                                std::move(Opened->Reveal));
         if (keep)
             next->TakeViewFrom(*FPair);
         const bool renamed = !FPair || FPair->NameA() != next->NameA() || FPair->NameB() != next->NameB();
@@ -66,10 +67,7 @@ public:
         if (renamed)
             FWatch = std::make_unique<TFileWatch>(std::vector<std::string>{FPair->NameA(), FPair->NameB()},
                                                   FLoop.Post(), [](std::size_t) {});
-        if (!keep) {
-            Base.Assign(Opened->Base.get());
-            Reveal.Assign(Opened->Reveal.get());
-        }
+        // At fit the pair's pixels are handed to Base and Reveal, resized to them.
         FPair->Render(Base, Reveal);
     }
 
@@ -90,13 +88,6 @@ public:
     TBitmap Base, Reveal;
 
 private:
-    static std::unique_ptr<TBitmap> Copy(TBitmap& Bitmap)
-    {
-        auto copy = std::make_unique<TBitmap>();
-        copy->Assign(&Bitmap);
-        return copy;
-    }
-
     TTestLoop& FLoop;
     std::unique_ptr<TPairView> FPair;
     std::unique_ptr<TFileWatch> FWatch;
