@@ -11,7 +11,10 @@
 namespace {
 
 constexpr cmsUInt32Number Intent = INTENT_RELATIVE_COLORIMETRIC;
-constexpr cmsUInt32Number Flags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA;
+// Every transform runs in place, where Little CMS leaves byte 3 (alpha, or nothing) as
+// it is. Asked to copy it, it takes a second pass over the pixels for that, which
+// nearly doubles the cost of a photo's conversion.
+constexpr cmsUInt32Number Flags = cmsFLAGS_BLACKPOINTCOMPENSATION;
 
 // The profiles open for as long as a conversion is built; closed on every path.
 struct TProfiles {

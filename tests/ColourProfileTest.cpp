@@ -4,6 +4,7 @@
 // whole, laying over the grey and reducing after.
 #include "TestSupport.h"
 
+#include "pictures/BitmapSink.h"
 #include "pictures/ColourProfile.h"
 #include "pictures/FileGraphic.h"
 #include "pictures/JPEG.h"
@@ -160,6 +161,48 @@ TEST(ColourProfile, AdobeRgbPicturesAreShownInSrgb)
     }
     const TError untagged = Distance(*Shown(WritePng(inAdobe, TTag::None)), original);
     EXPECT_GT(untagged.Mean, 5.0) << "the fixture is too close to sRGB to show anything";
+}
+
+// A transparent picture with a profile: its colours turned into sRGB, then laid over the
+// grey by its own alpha, which the conversion leaves as it was. At full size and in
+// rows reduced as they come.
+TEST(ColourProfile, TransparentPicturesKeepTheirAlphaThroughTheConversion)
+{
+    const std::vector<std::uint8_t> adobe = ReadFileBytes(AdobeProfilePath);
+    ASSERT_GT(adobe.size(), 128u) << "colord-data's Adobe RGB profile is needed";
+    const int width = 29, height = 17;
+    TPngLayout layout{width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+    layout.Rows = Pattern(width, height, 4, 3);
+    // Every kind of alpha: none, full, and between.
+    for (size_t i = 3; i < layout.Rows.size(); i += 4)
+        layout.Rows[i] = i % 3 == 0 ? 0 : i % 5 == 0 ? 255 : layout.Rows[i];
+    TPngTags tags;
+    tags.Icc = adobe;
+    const std::vector<std::uint8_t> png = EncodePng(layout, tags);
+    // What Little CMS makes of the colours alone, laid over the grey afterwards.
+    cmsHPROFILE from = cmsOpenProfileFromMem(adobe.data(), cmsUInt32Number(adobe.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGBA_8, to, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
+    ASSERT_NE(t, nullptr);
+    std::vector<std::uint8_t> srgb(layout.Rows.size());
+    cmsDoTransform(t, layout.Rows.data(), srgb.data(), cmsUInt32Number(width * height));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    TBitmap expected;
+    expected.SetPixelFormat(pf32bit);
+    expected.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &srgb[(size_t(y) * width + size_t(x)) * 4];
+            Byte* q = expected.ScanLine(y) + x * 4;
+            q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
+        }
+    LayOverBackground(expected);
+    EXPECT_TRUE(SameBytes(*Shown(png), expected));
+    BoxReduce(expected, {1, 3});
+    EXPECT_TRUE(SameBytes(*Shown(png, {1, 3}), expected));
 }
 
 // No profile, or PNG's sRGB chunk: no conversion at all, the bytes the file holds, at
