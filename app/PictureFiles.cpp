@@ -120,6 +120,32 @@ void KeepWholeWhereAffordable(TPairFiles& Files, bool InTurn)
     Files.WholeB = std::make_unique<TBitmap>();
 }
 
+// Reads both files (their headers too), B on a second thread: memory met for the first
+// time is much of a read's cost. Raises EPairFile naming the file that failed, A's
+// failure first.
+void ReadSideBySide(TPairFiles& Files)
+{
+    auto open = [](const std::string& Name, std::unique_ptr<TFileGraphic>* Into, std::exception_ptr* Failure) {
+        try {
+            *Into = OpenPictureFile(Name);
+        } catch (const std::exception& e) {
+            *Failure = std::make_exception_ptr(EPairFile(Name, DescribePictureFault(e)));
+        } catch (...) {
+            *Failure = std::current_exception();
+        }
+    };
+    std::exception_ptr failureA, failureB;
+    std::thread readB([&] {
+        pthread_setname_np(pthread_self(), "read B");
+        open(Files.NameB, &Files.B, &failureB);
+    });
+    open(Files.NameA, &Files.A, &failureA);
+    readB.join();
+    for (const std::exception_ptr& failure : {failureA, failureB})
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 } // namespace
 
 std::unique_ptr<TFileGraphic> OpenPictureFile(const std::string& Path)
@@ -140,33 +166,7 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
     TPairFiles files;
     files.NameA = NameA;
     files.NameB = NameB;
-    auto open = [](const std::string& Name) {
-        try {
-            return OpenPictureFile(Name);
-        } catch (const std::exception& e) {
-            throw EPairFile(Name, DescribePictureFault(e));
-        }
-    };
-    // Read side by side: memory met for the first time is much of a read's cost.
-    std::exception_ptr failureB;
-    std::thread readB([&] {
-        pthread_setname_np(pthread_self(), "read B");
-        try {
-            files.B = open(NameB);
-        } catch (...) {
-            failureB = std::current_exception();
-        }
-    });
-    std::exception_ptr failureA;
-    try {
-        files.A = open(NameA);
-    } catch (...) {
-        failureA = std::current_exception();
-    }
-    readB.join();
-    for (const std::exception_ptr& failure : {failureA, failureB})
-        if (failure)
-            std::rethrow_exception(failure);
+    ReadSideBySide(files);
     const TFileGraphic& a = *files.A;
     const TFileGraphic& b = *files.B;
     files.Fit = FitScale(a.Width(), a.Height(), Room.X, Room.Y);
