@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Unit2.h"
 
+#include "pictures/Allocator.h"
 #include "pictures/FormatList.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
         return 2;
     case TCommandLine::caRun: break;
     }
+    KeepDecoderBlocksAtHand();
     StartPlatform(argc, argv);
     RegisterPictureClasses();
     RegisterEmbeddedResources();

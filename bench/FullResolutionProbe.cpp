@@ -8,6 +8,7 @@
 // scripts/bench holds it against bare_decode of the same files at full size.
 #include "app/FullResolution.h"
 #include "app/PictureFiles.h"
+#include "pictures/Allocator.h"
 #include "pictures/FormatList.h"
 #include "tests/ProcStatus.h"
 #include "tests/TestLoop.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: full_resolution_probe A B\n");
         return 2;
     }
+    KeepDecoderBlocksAtHand(); // as the program does
     RegisterPictureClasses();
     try {
         TBitmap base, reveal;

@@ -6,6 +6,7 @@
 // opening took (the rise of VmHWM over the resident size before the file was read) and
 // the format's estimate of it, both in bytes: tests/DecodePeakTest.cpp holds one to the
 // other. scripts/bench runs it under /usr/bin/time for the worst cases.
+#include "pictures/Allocator.h"
 #include "pictures/FileGraphic.h"
 #include "pictures/FormatList.h"
 #include "pictures/PictureStep.h"
@@ -67,6 +68,7 @@ std::string Open(const char* Path, TPoint Frame, bool Full, long long* Estimate)
 
 int main(int argc, char** argv)
 {
+    KeepDecoderBlocksAtHand(); // as the program does
     RegisterPictureClasses();
     TPoint frame{0, 0};
     bool full = false, peak = false;

@@ -7,6 +7,7 @@
 // Printed for scripts/bench.
 #include "app/DecodeMemory.h"
 #include "bench/PairSteps.h"
+#include "pictures/Allocator.h"
 #include "tests/ProcStatus.h"
 
 #include <algorithm>
@@ -160,6 +161,7 @@ std::vector<long> Reloads(const std::string& Dir, int K, int Warm, int Times)
 
 int main()
 {
+    KeepDecoderBlocksAtHand(); // as the program does
     RegisterPictureClasses();
     const std::string dir = Dir();
     mkdir(dir.c_str(), 0700);

@@ -154,12 +154,12 @@ bool IsAvifSignature(const std::uint8_t* Data, std::size_t Size)
 
 std::uint64_t THeifImage::DecodeNeed(TPictureScale Scale) const
 {
-    // While decoding: the codec's frames and libheif's copies, measured at 8.3 to 10 bytes
+    // While decoding: the codec's frames and libheif's copies, measured at 6.7 to 7.5 bytes
     // a stored pixel for HEVC (libde265 keeps its frame and more) and 6.6 to 7.7 for AV1.
     // Then libheif's RGB picture beside the steps after the decode: the larger counts.
     const std::uint64_t stored = std::uint64_t(Info().Width) * std::uint64_t(Info().Height);
     const std::uint64_t decoding =
-        stored * (IsAvifSignature(Data()->data(), Data()->size()) ? 17 : 20) / 2 + (3u << 20);
+        stored * (IsAvifSignature(Data()->data(), Data()->size()) ? 17 : 18) / 2 + (3u << 20);
     const std::uint64_t after = stored * (Info().Whole32Bits ? 4 : 3) + ShownNeed(Scale);
     return std::max(decoding, after);
 }
