@@ -76,3 +76,23 @@ TEST(Timer, RestingLooksOnceASecondUntilWoken)
     TTimer::NextDue(3510, &due);
     EXPECT_EQ(due, 3520u);
 }
+
+TEST(Timer, RestingLooksAsSeldomAsSet)
+{
+    TTimer timer(nullptr);
+    timer.Interval = 10;
+    timer.OnTimer = [](TObject*) {};
+    TTimer::SetRestingPeriod(2000); // as a window whose loop motion anywhere wakes
+    std::uint64_t due = 0;
+    TTimer::NextDue(1000, &due);
+    timer.Dispatched(1010);
+    timer.SetResting(true);
+    TTimer::NextDue(1010, &due);
+    const std::uint64_t resting = due;
+    TTimer::WakeAll(1500);
+    TTimer::NextDue(1500, &due);
+    const std::uint64_t woken = due;
+    TTimer::SetRestingPeriod(1000);
+    EXPECT_EQ(resting, 3010u);
+    EXPECT_EQ(woken, 1500u) << "an event still wakes it at once";
+}

@@ -106,6 +106,20 @@ void TTimer::Dispatched(std::uint64_t Now)
         FDue = Now + CurrentPeriod();
 }
 
+namespace {
+unsigned RestingMilliseconds = 1000;
+}
+
+unsigned TTimer::RestingPeriod()
+{
+    return RestingMilliseconds;
+}
+
+void TTimer::SetRestingPeriod(unsigned Milliseconds)
+{
+    RestingMilliseconds = Milliseconds;
+}
+
 void TTimer::SetResting(bool Value)
 {
     if (Value == FResting)

@@ -49,9 +49,12 @@ public:
     bool Running() const { return Enabled && Interval > 0 && OnTimer != nullptr; }
 
     // A resting timer's handler found nothing to do, and will find nothing until
-    // something happens: it fires only every RestingPeriod, as a slow look, until the
+    // something happens: it fires only every RestingPeriod(), as a slow look, until the
     // loop wakes it for an event. The handler decides each time it runs.
-    static constexpr unsigned RestingPeriod = 1000;
+    static unsigned RestingPeriod();
+    // A second unless set: longer where the loop is woken for more than its own
+    // window's events, and the look is only for what none is sent for.
+    static void SetRestingPeriod(unsigned Milliseconds);
     bool Resting() const { return FResting; }
     void SetResting(bool Value);
 
@@ -66,7 +69,7 @@ public:
     static void WakeAll(std::uint64_t Now);
 
 private:
-    unsigned CurrentPeriod() const { return FResting ? RestingPeriod : Period(); }
+    unsigned CurrentPeriod() const { return FResting ? RestingPeriod() : Period(); }
     std::uint64_t FDue = 0; // 0: not scheduled yet
     std::uint64_t FLastFired = 0;
     bool FResting = false;

@@ -1,6 +1,7 @@
 #include "platform/window/Forms.h"
 
 #include "platform/core/BoxText.h"
+#include "platform/core/ExtCtrls.h"
 #include "platform/core/FormReader.h"
 #include "platform/window/FormCanvas.h"
 #include "platform/window/FormWindow.h"
@@ -41,9 +42,11 @@ void TForm::CreateWindow()
     FWindow->Pointer = TPointerState(PointerReach(SDL_GetCurrentVideoDriver(), FWindow->X && FWindow->X->XWayland(),
                                                   SDL_getenv("REVEAL_POINTER_REACH")),
                                      FWindow->X != nullptr);
-    // Motion anywhere wakes a resting timer; without it a slow look has to do.
-    if (FWindow->X)
-        FWindow->X->PrepareMotionWatch();
+    // Motion anywhere wakes a resting timer; without it a slow look has to do, once a
+    // second. With it, the look is only for a pointer moved without motion (a warp),
+    // and every 2 s is enough: each look is a wake-up and a round trip to the server.
+    if (FWindow->X && FWindow->X->PrepareMotionWatch())
+        TTimer::SetRestingPeriod(2000);
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.

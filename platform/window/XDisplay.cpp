@@ -162,12 +162,12 @@ TPoint TXDisplay::PointerPos() const
     return {rootX, rootY};
 }
 
-void TXDisplay::PrepareMotionWatch()
+bool TXDisplay::PrepareMotionWatch()
 {
     Display* display = FState->X;
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
-        return;
+        return false;
     int major = 2, minor = 2, errors = 0;
     TrappedErrors = &errors;
     const bool xi2 = XIQueryVersion(display, &major, &minor) == Success && major >= 2;
@@ -188,9 +188,10 @@ void TXDisplay::PrepareMotionWatch()
     TrappedErrors = nullptr;
     if (!xi2 || errors != 0) {
         FState->XIOpcode = -1;
-        return;
+        return false;
     }
     WatchMotion(false);
+    return true;
 }
 
 void TXDisplay::WatchMotion(bool On)
@@ -228,7 +229,7 @@ TPoint TXDisplay::PointerPos() const
 {
     return PointerAway;
 }
-void TXDisplay::PrepareMotionWatch() { }
+bool TXDisplay::PrepareMotionWatch() { return false; }
 void TXDisplay::WatchMotion(bool) { }
 
 #endif

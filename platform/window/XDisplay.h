@@ -45,8 +45,8 @@ public:
     // Finds out whether raw motion (XInput2) of every pointer anywhere on the screen can
     // be had, and prepares to ask for it; once prepared, such motion reaches the event
     // queue as an SDL_SYSWMEVENT while watched. Other window-system events never do.
-    // Without XInput2 it cannot, and WatchMotion does nothing.
-    void PrepareMotionWatch();
+    // Without XInput2 it cannot, WatchMotion does nothing, and this says false.
+    bool PrepareMotionWatch();
     // Starts or stops asking for that motion.
     void WatchMotion(bool On);
 
