@@ -82,7 +82,7 @@ TEST(Timer, RestingLooksAsSeldomAsSet)
     TTimer timer(nullptr);
     timer.Interval = 10;
     timer.OnTimer = [](TObject*) {};
-    TTimer::SetRestingPeriod(2000); // as a window whose loop motion anywhere wakes
+    TTimer::SetRestingPeriod(3000); // as a window whose loop motion anywhere wakes
     std::uint64_t due = 0;
     TTimer::NextDue(1000, &due);
     timer.Dispatched(1010);
@@ -93,6 +93,6 @@ TEST(Timer, RestingLooksAsSeldomAsSet)
     TTimer::NextDue(1500, &due);
     const std::uint64_t woken = due;
     TTimer::SetRestingPeriod(1000);
-    EXPECT_EQ(resting, 3010u);
+    EXPECT_EQ(resting, 4010u);
     EXPECT_EQ(woken, 1500u) << "an event still wakes it at once";
 }

@@ -89,9 +89,10 @@ void MeasureSweeping(pid_t Pid, int Ox, int Oy, double* Cpu, double* WakeUps)
 // The CPU time over Seconds three ways at once: the scheduler's count over the threads
 // (schedstat, in ns), the clock-tick count of /proc/PID/stat, and perf's task-clock
 // when perf can attach; each as % of one core, -1 when not had.
-void MeasureThreeWays(pid_t Pid, int Seconds, double* Sched, double* Ticks, double* Perf)
+void MeasureThreeWays(pid_t Pid, int Seconds, double* Sched, double* Ticks, double* Perf, double* WakeUps)
 {
     const std::string pid = std::to_string(Pid);
+    const long wakeUps = ProcWakeUps(pid);
     const std::string perfCommand =
         "perf stat -x, -e task-clock -p " + pid + " -- sleep " + std::to_string(Seconds) + " 2>&1 >/dev/null";
     const double sched = ProcCpuSeconds(pid), ticks = ProcCpuMs(pid);
@@ -108,13 +109,14 @@ void MeasureThreeWays(pid_t Pid, int Seconds, double* Sched, double* Ticks, doub
     *Sched = (ProcCpuSeconds(pid) - sched) / Seconds * 100.0;
     *Ticks = (ProcCpuMs(pid) - ticks) / 1000.0 / Seconds * 100.0;
     *Perf = perfMs < 0 ? -1 : perfMs / 1000.0 / Seconds * 100.0;
+    *WakeUps = double(ProcWakeUps(pid) - wakeUps) / Seconds;
 }
 
 // A pair of files zoomed to 1:1, its full resolution ready (the title says no more
 // "loading"), the pointer away: the CPU time at rest with the levels held.
-void MeasureRestingZoomed()
+void MeasureRestingZoomed(const char* Exe)
 {
-    Program program(REVEAL_EXE, {VIEW_FIXTURES "/big-a.jpg", VIEW_FIXTURES "/big-b.jpg"});
+    Program program(Exe, {VIEW_FIXTURES "/big-a.jpg", VIEW_FIXTURES "/big-b.jpg"});
     const Window w = program.FindWindow(20000);
     if (w == 0) {
         std::fprintf(stderr, "measure_program: no window for the pair; stderr: %s\n", program.Stderr().c_str());
@@ -127,11 +129,12 @@ void MeasureRestingZoomed()
     });
     MovePointer(0, 0);
     SleepMs(4000);
-    double sched = 0, ticks = 0, perf = 0;
-    MeasureThreeWays(program.Pid(), 30, &sched, &ticks, &perf);
+    double sched = 0, ticks = 0, perf = 0, wakeUps = 0;
+    MeasureThreeWays(program.Pid(), 30, &sched, &ticks, &perf, &wakeUps);
     std::printf("CPU at rest at 1:1 with the levels held%s, 30 s: schedstat %.3f %%, clock ticks %.3f %%, perf "
-                "task-clock %s of one core\n",
-                ready ? "" : " (NOT READY)", sched, ticks, perf < 0 ? "(perf not had)" : Format3(perf).c_str());
+                "task-clock %s of one core, %.1f wake-ups a second\n",
+                ready ? "" : " (NOT READY)", sched, ticks, perf < 0 ? "(perf not had)" : Format3(perf).c_str(),
+                wakeUps);
     WindowTest::CloseWithF12(program, w);
 }
 
@@ -142,8 +145,9 @@ int main()
     TWindowBench bench;
     MovePointer(0, 0);
     const auto start = std::chrono::steady_clock::now();
-    const char* exe = std::getenv("REVEAL_MEASURE_EXE");
-    Program program(exe ? exe : REVEAL_EXE);
+    const char* measured = std::getenv("REVEAL_MEASURE_EXE");
+    const char* exe = measured ? measured : REVEAL_EXE;
+    Program program(exe);
     Window w = 0;
     const double startupMs = StartUpMs(program, start, &w);
     if (w == 0) {
@@ -162,6 +166,6 @@ int main()
                 sweeping, sweepWakeUps);
     std::printf("peak resident memory: %ld KiB\n", peak);
     WindowTest::CloseWithF12(program, w);
-    MeasureRestingZoomed();
+    MeasureRestingZoomed(exe);
     return TWindowBench::ExitStatus();
 }

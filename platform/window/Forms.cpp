@@ -43,10 +43,11 @@ void TForm::CreateWindow()
                                                   SDL_getenv("REVEAL_POINTER_REACH")),
                                      FWindow->X != nullptr);
     // Motion anywhere wakes a resting timer; without it a slow look has to do, once a
-    // second. With it, the look is only for a pointer moved without motion (a warp),
-    // and every 2 s is enough: each look is a wake-up and a round trip to the server.
+    // second. With it, the look is only for a pointer moved without motion (a warp)
+    // outside the window, and every 3 s is enough: each look is a wake-up and a round
+    // trip to the server, which a virtual machine charges up to half a millisecond for.
     if (FWindow->X && FWindow->X->PrepareMotionWatch())
-        TTimer::SetRestingPeriod(2000);
+        TTimer::SetRestingPeriod(3000);
 }
 
 // The program's icon, the resource MAINICON: square RGBA pixels.
