@@ -97,21 +97,17 @@ void TBitmapSink::StartWhole(int Width, int Height)
 
 void TBitmapSink::FinishRow()
 {
+    Byte* row = FCurrent;
     if (FColour)
-        FColour->Row(FRow.data(), FRowWidth);
+        FColour->Row(row, FRowWidth);
     if (Alpha && FFormat == pf32bit)
-        LayRowOverBackground(FRow.data(), FRowWidth);
-    if (FKeepWhole) {
-        Byte* to = Whole->ScanLine(FNextRow - 1);
-        if (FFormat == pf32bit)
-            std::memcpy(to, FRow.data(), size_t(FRowWidth) * 4);
-        else
-            WidenRow(FRow.data(), to, FRowWidth);
-    }
+        LayRowOverBackground(row, FRowWidth);
+    if (FKeepWhole && FFormat != pf32bit)
+        WidenRow(row, Whole->ScanLine(FNextRow - 1), FRowWidth);
     if (FReducer)
-        FReducer->Add(FRow.data());
+        FReducer->Add(row);
     else
-        WidenRow(FRow.data(), Bitmap->ScanLine(FNextRow - 1), FRowWidth);
+        WidenRow(row, Bitmap->ScanLine(FNextRow - 1), FRowWidth);
 }
 
 std::uint8_t* TBitmapSink::Refuse(std::string Why)
@@ -157,7 +153,9 @@ std::uint8_t* TBitmapSink::RowAddress(int Y)
         return Refuse(e.what());
     }
     ++FNextRow;
-    return FRow.data();
+    // A 4-byte row kept whole is written where it is kept, and finished there.
+    FCurrent = FKeepWhole && FFormat == pf32bit ? Whole->ScanLine(Y) : FRow.data();
+    return FCurrent;
 }
 
 void TBitmapSink::Fail(const char* Kind) const

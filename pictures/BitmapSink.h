@@ -108,6 +108,8 @@ private:
     std::unique_ptr<TColourConversion> FColour;
     std::unique_ptr<TBoxRows> FReducer;
     std::vector<Byte> FRow;
+    // The row handed out last: FRow, or the whole picture's own row.
+    Byte* FCurrent = nullptr;
     // Where rows go once the sink has refused one.
     std::vector<Byte> FSpare;
     int FRowWidth = 0;

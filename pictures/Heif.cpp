@@ -106,6 +106,12 @@ std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle, std::st
 // straight colour over the grey.
 void CopyRow(const std::uint8_t* From, std::uint8_t* To, int Width, int Step, bool Alpha, bool Premultiplied)
 {
+    // The common case, a photo widened for the box filter, without a test a pixel.
+    if (!Alpha && Step == 4) {
+        for (int x = 0; x < Width; ++x, From += 3, To += 4)
+            To[0] = From[2], To[1] = From[1], To[2] = From[0], To[3] = 0;
+        return;
+    }
     const int in = Alpha ? 4 : 3;
     for (int x = 0; x < Width; ++x, From += in, To += Step) {
         const int a = Alpha ? From[3] : 255;
