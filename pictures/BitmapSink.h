@@ -118,7 +118,7 @@ private:
     TPictureScale FRest;
     TPixelFormat FFormat = pf24bit;
     bool FKeepWhole = false;
-    // Rows pass through FRow: to the box filter, or widened into the bitmap.
+    // Rows pass through FCurrent: to the box filter, or widened into the bitmap.
     bool FStreaming = false;
 };
 
