@@ -59,7 +59,7 @@ void DecodePair(TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale
     std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop, Files.WholeB.get());
+            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop, Files.WholeB.get(), &Files.WholeColourB);
             Reveal.SetPixelFormat(pf32bit);
             if (Frame.X > 0)
                 ScaleToCover(Reveal, PlanCover(Reveal.Width(), Reveal.Height(), Frame.X, Frame.Y));
@@ -76,7 +76,7 @@ void DecodePair(TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale
         });
     std::exception_ptr failureA;
     try {
-        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop, Files.WholeA.get());
+        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop, Files.WholeA.get(), &Files.WholeColourA);
         Base.SetPixelFormat(pf32bit);
     } catch (...) {
         failureA = std::current_exception();
@@ -187,9 +187,10 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
     if (KeepWhole)
         KeepWholeWhereAffordable(files, inTurn);
     DecodePair(files, Base, Reveal, scaleB, frame, inTurn, Reloading, Stop);
-    for (std::unique_ptr<TBitmap>* whole : {&files.WholeA, &files.WholeB})
-        if (*whole && (*whole)->Empty())
-            whole->reset();
+    if (files.WholeA && files.WholeA->Empty())
+        files.WholeA.reset(), files.WholeColourA.reset();
+    if (files.WholeB && files.WholeB->Empty())
+        files.WholeB.reset(), files.WholeColourB.reset();
     if (cover && !Reloading)
         SayCover(NameB, plan);
     return files;

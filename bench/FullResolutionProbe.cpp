@@ -51,7 +51,8 @@ int main(int argc, char** argv)
                 pair = std::move(Pair);
                 ended = true;
             },
-            std::move(files.WholeA), std::move(files.WholeB));
+            std::move(files.WholeA), std::move(files.WholeB),
+            std::move(files.WholeColourA), std::move(files.WholeColourB));
         while (!ended && loop.RunOne()) { }
         if (!pair) {
             std::fprintf(stderr, "full_resolution_probe: no full resolution\n");

@@ -63,6 +63,8 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
         if (reduce) {
             FReducer = std::make_unique<TBoxRows>(Width, Height, Format, FRest, *Bitmap);
             StartWhole(Width, Height);
+            // Alpha is laid over the background in sRGB, so its colours come first.
+            FColourAfter = FColour && !Alpha;
             return true;
         }
         Bitmap->SetPixelFormat(widen ? pf32bit : Format);
@@ -98,7 +100,7 @@ void TBitmapSink::StartWhole(int Width, int Height)
 void TBitmapSink::FinishRow()
 {
     Byte* row = FCurrent;
-    if (FColour)
+    if (FColour && !FColourAfter)
         FColour->Row(row, FRowWidth);
     if (Alpha && FFormat == pf32bit)
         LayRowOverBackground(row, FRowWidth);
@@ -108,6 +110,26 @@ void TBitmapSink::FinishRow()
         FReducer->Add(row);
     else
         WidenRow(row, Bitmap->ScanLine(FNextRow - 1), FRowWidth);
+}
+
+// The reduced bitmap is pf32bit whatever the rows were, and so is the whole picture.
+void TBitmapSink::ConvertAfterReducing()
+{
+    std::unique_ptr<TColourConversion> wide = std::move(FColour);
+    if (FFormat != pf32bit) {
+        std::string problem;
+        wide = TColourConversion::Create(Profile, pf32bit, Grey, &problem);
+        if (!wide)
+            throw EInvalidGraphicOperation("The colour profile that converted the rows cannot convert them widened: " +
+                                           problem);
+    }
+    wide->Bitmap(*Bitmap);
+    if (!FKeepWhole)
+        return;
+    if (WholeColour != nullptr)
+        *WholeColour = std::move(wide);
+    else
+        wide->Bitmap(*Whole);
 }
 
 std::uint8_t* TBitmapSink::Refuse(std::string Why)
@@ -177,6 +199,8 @@ void TBitmapSink::Finish(TPictureScale DecoderRest)
         if (FNextRow != FRowCount)
             throw EInvalidGraphicOperation("The decoder stopped before its last row");
         FinishRow();
+        if (FColourAfter)
+            ConvertAfterReducing();
         return;
     }
     if (FColour)

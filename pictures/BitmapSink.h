@@ -66,6 +66,12 @@ struct TBitmapSink {
     // decode at full size would give it, so that full resolution needs no second
     // decode. Left empty otherwise, and when its memory cannot be had.
     TBitmap* Whole = nullptr;
+    // Set by the caller beside Whole to take the kept picture's colour conversion: the
+    // picture is then kept in the file's colours, and the conversion to sRGB it still
+    // needs is left here, to be made off the path to the first picture. Left null, the
+    // sink converts it itself. Either way a reduced picture without alpha is converted
+    // after the box filter, on its few pixels.
+    std::unique_ptr<TColourConversion>* WholeColour = nullptr;
     // Set by the caller for a bitmap of 4-byte pixels (pf32bit) whatever the decoder
     // hands over. A decoder that hands over 3-byte rows once, top row first, at the size
     // asked for has each row widened as it is finished, so that the picture is never
@@ -104,6 +110,7 @@ private:
     TPictureScale RestFor(int Width, int Height) const;
     void FinishRow();
     void StartWhole(int Width, int Height);
+    void ConvertAfterReducing();
 
     std::unique_ptr<TColourConversion> FColour;
     std::unique_ptr<TBoxRows> FReducer;
@@ -118,6 +125,9 @@ private:
     TPictureScale FRest;
     TPixelFormat FFormat = pf24bit;
     bool FKeepWhole = false;
+    // The colours are converted once the rows are reduced (and the whole picture's by
+    // whoever takes WholeColour), not row by row.
+    bool FColourAfter = false;
     // Rows pass through FCurrent: to the box filter, or widened into the bitmap.
     bool FStreaming = false;
 };

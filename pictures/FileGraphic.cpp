@@ -49,11 +49,14 @@ void TFileGraphic::Assign(TPersistent* Source)
 }
 
 void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning, const std::atomic<bool>* Stop,
-                              TBitmap* Whole) const
+                              TBitmap* Whole, std::unique_ptr<TColourConversion>* WholeColour) const
 {
     TBitmapSink sink;
     sink.Stop = Stop;
     sink.Whole = Whole;
+    sink.WholeColour = Whole != nullptr ? WholeColour : nullptr;
+    if (WholeColour != nullptr)
+        WholeColour->reset();
     if (Whole != nullptr)
         Whole->Assign(nullptr);
     sink.Bitmap = &Target;

@@ -95,9 +95,12 @@ public:
     // formats whose library hands rows over one by one (JPEG, PNG), else once the
     // library is done. Whole, when given, is also given the picture at full size, upright
     // and pf32bit, where the format decodes it whole to reduce it anyway (see
-    // TBitmapSink::Whole); else it is left empty.
+    // TBitmapSink::Whole); else it is left empty. With WholeColour given too, a whole
+    // picture that still needs its colours converted is kept as it decoded, and the
+    // conversion is left there (TBitmapSink::WholeColour), else set to null.
     void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr,
-                    const std::atomic<bool>* Stop = nullptr, TBitmap* Whole = nullptr) const;
+                    const std::atomic<bool>* Stop = nullptr, TBitmap* Whole = nullptr,
+                    std::unique_ptr<TColourConversion>* WholeColour = nullptr) const;
     // DecodeInto at full size into 4-byte pixels (pf32bit), as full resolution holds
     // the picture, without the picture ever being held at 3 bytes a pixel as well.
     void DecodeFullWide(TBitmap& Target, const std::atomic<bool>* Stop) const;

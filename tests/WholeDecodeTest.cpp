@@ -92,27 +92,42 @@ TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
 {
     const std::vector<TWholeCase> cases = Cases();
     ASSERT_FALSE(cases.empty());
+    int leftToConvert = 0;
     for (const TWholeCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::unique_ptr<TFileGraphic> picture = Open(c.File);
         ASSERT_NE(picture, nullptr);
         const TPictureScale half{1, 2};
-        TBitmap fitted, whole, fittedAlone, full;
+        TBitmap fitted, whole, fittedAlone, full, fittedLater, wholeLater;
         picture->DecodeInto(fitted, half, nullptr, nullptr, &whole);
         picture->DecodeInto(fittedAlone, half);
+        // The whole picture's colours left to convert, as the program's start-up does.
+        std::unique_ptr<TColourConversion> colour;
+        picture->DecodeInto(fittedLater, half, nullptr, nullptr, &wholeLater, &colour);
         EXPECT_EQ(Bgr(fitted), Bgr(fittedAlone));
+        EXPECT_EQ(Bgr(fittedLater), Bgr(fittedAlone));
         if (!c.Kept) {
             EXPECT_TRUE(whole.Empty());
+            EXPECT_TRUE(wholeLater.Empty());
+            EXPECT_EQ(colour, nullptr);
             continue;
+        }
+        if (colour) {
+            colour->Bitmap(wholeLater);
+            ++leftToConvert;
         }
         picture->DecodeInto(full, TPictureScale{});
         full.SetPixelFormat(pf32bit);
-        ASSERT_EQ(whole.PixelFormat(), pf32bit);
-        ASSERT_EQ(whole.Width(), full.Width());
-        ASSERT_EQ(whole.Height(), full.Height());
-        for (int y = 0; y < full.Height(); ++y)
-            ASSERT_EQ(std::memcmp(whole.ScanLine(y), full.ScanLine(y), size_t(full.Width()) * 4), 0) << "row " << y;
+        for (const TBitmap* kept : {&whole, &wholeLater}) {
+            ASSERT_EQ(kept->PixelFormat(), pf32bit);
+            ASSERT_EQ(kept->Width(), full.Width());
+            ASSERT_EQ(kept->Height(), full.Height());
+            for (int y = 0; y < full.Height(); ++y)
+                ASSERT_EQ(std::memcmp(kept->ScanLine(y), full.ScanLine(y), size_t(full.Width()) * 4), 0)
+                    << "row " << y << (kept == &whole ? "" : ", converted after");
+        }
     }
+    EXPECT_GT(leftToConvert, 0) << "no case left its colours to convert";
 }
 
 // Full resolution decodes into 4-byte pixels: each row widened as the decoder finishes
