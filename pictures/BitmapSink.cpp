@@ -2,7 +2,6 @@
 
 #include "PictureLimits.h"
 
-#include <cstring>
 #include <new>
 
 void LayRowOverBackground(Byte* Row, int Count)
