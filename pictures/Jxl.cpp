@@ -188,9 +188,11 @@ std::uint64_t TJxlImage::DecodeNeed(TPictureScale Scale) const
     // own remain (measured at 3.6 to 4). Putting layers together, libjxl 0.7 holds a
     // canvas of floats and the layers it keeps for reference besides: 24 bytes a pixel
     // for 2 layers, 35 for 4 or more.
-    const std::uint64_t perPixel = (Info().Layers > 1 ? 36 : 9) - (Scale.Full() ? 5 : 0);
+    // What the header tells besides (DecoderBytes): its workers' buffers, which grow
+    // with the machine's cores, and a byte a pixel more for the usual lossy coding.
+    const std::uint64_t perPixel = (Info().Layers > 1 ? 36 : 8) - (Scale.Full() ? 5 : 0);
     const std::uint64_t stored = std::uint64_t(Info().Width) * std::uint64_t(Info().Height);
-    return stored * perPixel + ShownNeed(Scale);
+    return stored * perPixel + ShownNeed(Scale) + Info().DecoderBytes;
 }
 
 TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
@@ -214,6 +216,15 @@ TPictureInfo TJxlImage::ReadInfo(const TBytes& Data) const
         return info; // refused as CMYK before its layers are looked at
     info.Layers = CountFirstFrameLayers(decoder, basic);
     info.Whole32Bits = true;
+    // Each of libjxl's workers (one a core, as Decode starts them) holds buffers of its
+    // own, whatever the picture's size: measured at 1.2 to 1.3 MB a worker for the
+    // usual lossy coding (in its own colour space, XYB), 2.4 for the file's colours kept
+    // as they are (lossless), which holds a byte a pixel less of the whole picture.
+    const bool ownColours = basic.uses_original_profile != JXL_FALSE;
+    const std::uint64_t perWorker = ownColours ? (5u << 20) / 2 : (7u << 20) / 5;
+    const std::uint64_t stored = std::uint64_t(info.Width) * std::uint64_t(info.Height);
+    info.DecoderBytes =
+        perWorker * std::uint64_t(JxlThreadParallelRunnerDefaultNumWorkerThreads()) + (ownColours ? 0 : stored);
     return info;
 }
 
