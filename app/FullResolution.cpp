@@ -30,7 +30,7 @@ struct TFullResolution::TShared {
     const TFileGraphic* A = nullptr;
     const TFileGraphic* B = nullptr;
     std::unique_ptr<TBitmap> WholeA, WholeB;
-    std::unique_ptr<TColourConversion> ColourA, ColourB;
+    TWholeRest RestA, RestB;
     std::string FileA, FileB;
     TPost Post;
     TEndEvent OnEnd;
@@ -56,16 +56,15 @@ struct TFullResolution::TShared {
 
 TFullResolution::TFullResolution(const TFileGraphic& A, const TFileGraphic& B, std::string FileA, std::string FileB,
                                  TPost Post, TEndEvent OnEnd, std::unique_ptr<TBitmap> WholeA,
-                                 std::unique_ptr<TBitmap> WholeB, std::unique_ptr<TColourConversion> ColourA,
-                                 std::unique_ptr<TColourConversion> ColourB)
+                                 std::unique_ptr<TBitmap> WholeB, TWholeRest RestA, TWholeRest RestB)
     : FShared(std::make_shared<TShared>())
 {
     FShared->A = &A;
     FShared->B = &B;
     FShared->WholeA = std::move(WholeA);
     FShared->WholeB = std::move(WholeB);
-    FShared->ColourA = std::move(ColourA);
-    FShared->ColourB = std::move(ColourB);
+    FShared->RestA = std::move(RestA);
+    FShared->RestB = std::move(RestB);
     FShared->FileA = std::move(FileA);
     FShared->FileB = std::move(FileB);
     FShared->Post = std::move(Post);
@@ -171,20 +170,20 @@ void TFullResolution::TShared::Run()
     auto pair = std::make_unique<TFullPair>();
     // Each picture is decoded (unless kept whole from the fitted decode) and given its
     // levels on one thread, so that with two threads the levels are built at once too.
-    auto make = [this](const TFileGraphic* Picture, std::unique_ptr<TBitmap>& Whole,
-                       const std::unique_ptr<TColourConversion>& Colour, TPictureLevels& Into) {
+    auto make = [this](const TFileGraphic* Picture, std::unique_ptr<TBitmap>& Whole, TWholeRest& Rest,
+                       TPictureLevels& Into) {
         std::unique_ptr<TBitmap> full = std::move(Whole);
         if (!full) {
             full = std::make_unique<TBitmap>();
             Picture->DecodeFullWide(*full, &Stop);
-        } else if (Colour) {
-            Colour->Bitmap(*full);
+        } else {
+            Rest.Make(*full);
         }
         if (!Stop)
             Into = TPictureLevels(std::move(full));
     };
-    auto makeA = [&] { make(A, WholeA, ColourA, pair->A); };
-    auto makeB = [&] { make(B, WholeB, ColourB, pair->B); };
+    auto makeA = [&] { make(A, WholeA, RestA, pair->A); };
+    auto makeB = [&] { make(B, WholeB, RestB, pair->B); };
     bool okA = false, okB = false;
     if (plan == fpAtOnce) {
         // Two cores at once, as at start-up; one after the other without a second thread.

@@ -26,12 +26,11 @@ public:
     // Starts decoding A and B (named FileA and FileB in messages), which must outlive
     // this object. OnEnd runs once, through Post, unless this object is destroyed first.
     // WholeA and WholeB, when not null, are the pictures already decoded whole (upright,
-    // pf32bit; TPairFiles): only their levels are left to build, after the colour
-    // conversion each may still need (ColourA, ColourB).
+    // pf32bit; TPairFiles): only their levels are left to build, after what each may
+    // still need (RestA, RestB: its pixels laid in, its colours converted).
     TFullResolution(const TFileGraphic& A, const TFileGraphic& B, std::string FileA, std::string FileB, TPost Post,
                     TEndEvent OnEnd, std::unique_ptr<TBitmap> WholeA = nullptr,
-                    std::unique_ptr<TBitmap> WholeB = nullptr, std::unique_ptr<TColourConversion> ColourA = nullptr,
-                    std::unique_ptr<TColourConversion> ColourB = nullptr);
+                    std::unique_ptr<TBitmap> WholeB = nullptr, TWholeRest RestA = {}, TWholeRest RestB = {});
     // Tells the decode to stop and joins it: within a row for JPEG and PNG files, after
     // the picture at work for the others. What it decoded is freed; OnEnd never runs.
     ~TFullResolution();

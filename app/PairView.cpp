@@ -79,8 +79,8 @@ TPairView::TPairView(TPairFiles Files, std::unique_ptr<TBitmap> FittedA, std::un
     , FFileB(std::move(Files.B))
     , FWholeA(std::move(Files.WholeA))
     , FWholeB(std::move(Files.WholeB))
-    , FWholeColourA(std::move(Files.WholeColourA))
-    , FWholeColourB(std::move(Files.WholeColourB))
+    , FWholeRestA(std::move(Files.WholeRestA))
+    , FWholeRestB(std::move(Files.WholeRestB))
     , FFittedA(std::move(FittedA))
     , FFittedB(std::move(FittedB))
 {
@@ -128,7 +128,7 @@ void TPairView::StartFullResolution(TFullResolution::TPost Post)
     FFullResolution = std::make_unique<TFullResolution>(
         *FFileA, *FFileB, FNameA, FNameB, std::move(Post),
         [this](std::unique_ptr<TFullPair> Pair) { FullResolutionEnded(std::move(Pair)); }, std::move(FWholeA),
-        std::move(FWholeB), std::move(FWholeColourA), std::move(FWholeColourB));
+        std::move(FWholeB), std::move(FWholeRestA), std::move(FWholeRestB));
 }
 
 void TPairView::FullResolutionEnded(std::unique_ptr<TFullPair> Pair)

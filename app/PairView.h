@@ -97,7 +97,7 @@ private:
     std::unique_ptr<TFileGraphic> FFileA, FFileB;
     // The pictures whole from the fitted decode, handed to the full resolution.
     std::unique_ptr<TBitmap> FWholeA, FWholeB;
-    std::unique_ptr<TColourConversion> FWholeColourA, FWholeColourB;
+    TWholeRest FWholeRestA, FWholeRestB;
     std::unique_ptr<TBitmap> FFittedA, FFittedB;
     // Where the fitted pixels are while handed to the window's bitmaps (FFittedA and
     // FFittedB are empty then); null while held here.

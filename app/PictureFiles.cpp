@@ -59,7 +59,7 @@ void DecodePair(TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale
     std::string warningA, warningB;
     auto decodeB = [&] {
         try {
-            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop, Files.WholeB.get(), &Files.WholeColourB);
+            Files.B->DecodeInto(Reveal, ScaleB, &warningB, Stop, Files.WholeB.get(), &Files.WholeRestB);
             Reveal.SetPixelFormat(pf32bit);
             if (Frame.X > 0)
                 ScaleToCover(Reveal, PlanCover(Reveal.Width(), Reveal.Height(), Frame.X, Frame.Y));
@@ -76,7 +76,7 @@ void DecodePair(TPairFiles& Files, TBitmap& Base, TBitmap& Reveal, TPictureScale
         });
     std::exception_ptr failureA;
     try {
-        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop, Files.WholeA.get(), &Files.WholeColourA);
+        Files.A->DecodeInto(Base, Files.Fit, &warningA, Stop, Files.WholeA.get(), &Files.WholeRestA);
         Base.SetPixelFormat(pf32bit);
     } catch (...) {
         failureA = std::current_exception();
@@ -187,10 +187,11 @@ TPairFiles OpenPair(const std::string& NameA, const std::string& NameB, TPoint R
     if (KeepWhole)
         KeepWholeWhereAffordable(files, inTurn);
     DecodePair(files, Base, Reveal, scaleB, frame, inTurn, Reloading, Stop);
-    if (files.WholeA && files.WholeA->Empty())
-        files.WholeA.reset(), files.WholeColourA.reset();
-    if (files.WholeB && files.WholeB->Empty())
-        files.WholeB.reset(), files.WholeColourB.reset();
+    // Kept only where the decode kept it or left its pixels to lay in.
+    if (files.WholeA && files.WholeA->Empty() && !files.WholeRestA.HoldsPixels())
+        files.WholeA.reset(), files.WholeRestA = TWholeRest();
+    if (files.WholeB && files.WholeB->Empty() && !files.WholeRestB.HoldsPixels())
+        files.WholeB.reset(), files.WholeRestB = TWholeRest();
     if (cover && !Reloading)
         SayCover(NameB, plan);
     return files;

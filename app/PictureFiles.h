@@ -19,9 +19,10 @@ struct TPairFiles {
     // anyway and the memory for full resolution is there: full resolution then builds
     // its levels from them instead of decoding again. Null otherwise.
     std::unique_ptr<TBitmap> WholeA, WholeB;
-    // The colour conversion each whole picture still needs, or null when it is in sRGB
-    // already: made on the full resolution's thread, off the path to the first picture.
-    std::unique_ptr<TColourConversion> WholeColourA, WholeColourB;
+    // What each whole picture still needs (its colour conversion, its pixels from the
+    // decoder's own picture, WholeA staying empty until then): made on the full
+    // resolution's thread, off the path to the first picture.
+    TWholeRest WholeRestA, WholeRestB;
 };
 
 // One file of a pair could not be opened or decoded: File names it, what() says why in

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
                 ended = true;
             },
             std::move(files.WholeA), std::move(files.WholeB),
-            std::move(files.WholeColourA), std::move(files.WholeColourB));
+            std::move(files.WholeRestA), std::move(files.WholeRestB));
         while (!ended && loop.RunOne()) { }
         if (!pair) {
             std::fprintf(stderr, "full_resolution_probe: no full resolution\n");

@@ -141,7 +141,7 @@ void PngStartToFullResolution(benchmark::State& State)
         TFullResolution full(
             *files.A, *files.B, "a.png", "b.png", queue.Post(),
             [&](std::unique_ptr<TFullPair> Pair) { pair = std::move(Pair); }, std::move(files.WholeA),
-            std::move(files.WholeB), std::move(files.WholeColourA), std::move(files.WholeColourB));
+            std::move(files.WholeB), std::move(files.WholeRestA), std::move(files.WholeRestB));
         queue.RunOne();
         if (!pair)
             State.SkipWithError("no full resolution");

@@ -3,6 +3,7 @@
 #include "PictureLimits.h"
 
 #include <new>
+#include <utility>
 
 void LayRowOverBackground(Byte* Row, int Count)
 {
@@ -13,6 +14,21 @@ void LayRowOverBackground(Byte* Row, int Count)
         for (int k = 0; k < 3; ++k)
             Row[k] = Byte((Row[k] * a + background[k] * (255 - a) + 127) / 255);
         Row[3] = 0;
+    }
+}
+
+void WidenRgbRow(const Byte* From, Byte* To, int Count)
+{
+    for (int x = 0; x < Count; ++x, From += 3, To += 4)
+        To[0] = From[2], To[1] = From[1], To[2] = From[0], To[3] = 0;
+}
+
+void SwapRedAndBlue(TBitmap& Bitmap)
+{
+    for (int y = 0; y < Bitmap.Height(); ++y) {
+        Byte* p = Bitmap.ScanLine(y);
+        for (int x = 0; x < Bitmap.Width(); ++x, p += 4)
+            std::swap(p[0], p[2]);
     }
 }
 
@@ -86,6 +102,12 @@ void TBitmapSink::StartWhole(int Width, int Height)
     Whole->Assign(nullptr);
     if (Width != StoredWidth || Height != StoredHeight)
         return;
+    // The decoder's own picture is laid in later by whoever takes the rest, its memory
+    // met off the path to the first picture.
+    if (WholeLater && WholeRest != nullptr && !Alpha) {
+        FWholeLater = true;
+        return;
+    }
     try {
         Whole->SetPixelFormat(pf32bit);
         Whole->SetSize(Width, Height);
@@ -123,12 +145,38 @@ void TBitmapSink::ConvertAfterReducing()
                                            problem);
     }
     wide->Bitmap(*Bitmap);
-    if (!FKeepWhole)
+    if (!FKeepWhole && !FWholeLater)
         return;
-    if (WholeColour != nullptr)
-        *WholeColour = std::move(wide);
+    if (WholeRest != nullptr)
+        WholeRest->Colour = std::move(wide);
     else
         wide->Bitmap(*Whole);
+}
+
+bool TBitmapSink::TakeRgbRows(const std::uint8_t* Rows, std::ptrdiff_t Stride)
+{
+    if (!FReducer || FFormat != pf24bit || Alpha || FNextRow != 0 || !Failure.empty())
+        return false;
+    if (Stop != nullptr && Stop->load(std::memory_order_relaxed)) {
+        Refuse(DecodeStopped);
+        return true;
+    }
+    try {
+        for (int y = 0; y < FRowCount; ++y) {
+            const Byte* row = Rows + std::ptrdiff_t(y) * Stride;
+            if (FKeepWhole)
+                WidenRgbRow(row, Whole->ScanLine(y), FRowWidth);
+            FReducer->Add(row);
+        }
+    } catch (const std::bad_alloc&) {
+        OutOfMemory = true;
+        Refuse("not enough memory");
+    } catch (const std::exception& e) {
+        Refuse(e.what());
+    }
+    FNextRow = FRowCount;
+    FRgbTaken = true;
+    return true;
 }
 
 std::uint8_t* TBitmapSink::Refuse(std::string Why)
@@ -197,11 +245,18 @@ void TBitmapSink::Finish(TPictureScale DecoderRest)
                                                   FRest.Denominator));
         if (FNextRow != FRowCount)
             throw EInvalidGraphicOperation("The decoder stopped before its last row");
-        FinishRow();
+        if (FRgbTaken)
+            SwapRedAndBlue(*Bitmap);
+        else
+            FinishRow();
         if (FColourAfter)
             ConvertAfterReducing();
+        if (FWholeLater)
+            WholeRest->Pixels = std::move(WholeLater);
+        WholeLater = nullptr;
         return;
     }
+    WholeLater = nullptr;
     if (FColour)
         FColour->Bitmap(*Bitmap);
     if (Alpha && Bitmap->PixelFormat() == pf32bit)

@@ -12,10 +12,13 @@
 
 #include "ColourProfile.h"
 #include "Scaling.h"
+#include "WholeRest.h"
 #include "platform/core/Graphics.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,12 +69,16 @@ struct TBitmapSink {
     // decode at full size would give it, so that full resolution needs no second
     // decode. Left empty otherwise, and when its memory cannot be had.
     TBitmap* Whole = nullptr;
-    // Set by the caller beside Whole to take the kept picture's colour conversion: the
-    // picture is then kept in the file's colours, and the conversion to sRGB it still
-    // needs is left here, to be made off the path to the first picture. Left null, the
-    // sink converts it itself. Either way a reduced picture without alpha is converted
-    // after the box filter, on its few pixels.
-    std::unique_ptr<TColourConversion>* WholeColour = nullptr;
+    // Set by the caller beside Whole to take what the kept picture still needs, to be
+    // made off the path to the first picture: its colour conversion (the picture is
+    // then kept in the file's colours), and, where the decoder holds the picture itself
+    // (WholeLater), its pixels. Left null, the sink makes all of it itself. Either way a
+    // reduced picture without alpha is converted after the box filter, on its few pixels.
+    TWholeRest* WholeRest = nullptr;
+    // Set by a decoder that holds its whole picture, before Start: lays it into the
+    // whole picture later (TWholeRest::Pixels), holding it until then. Taken instead of
+    // keeping the rows as they come when the caller takes the rest (WholeRest).
+    std::function<void(TBitmap& Whole)> WholeLater;
     // Set by the caller for a bitmap of 4-byte pixels (pf32bit) whatever the decoder
     // hands over. A decoder that hands over 3-byte rows once, top row first, at the size
     // asked for has each row widened as it is finished, so that the picture is never
@@ -91,6 +98,13 @@ struct TBitmapSink {
     // the next one while streaming, sets Failure and is handed a spare row to write
     // into, and so is every row after it; Finish raises the failure.
     std::uint8_t* RowAddress(int Y);
+
+    // For a decoder that holds its whole picture in 3-byte rows of red, green and blue,
+    // Stride bytes apart, without alpha: after Start in pf24bit, every row at once,
+    // added to the box filter where it lies, not copied (red and blue are put in their
+    // places on the reduced pixels). False, with nothing taken, where the rows are not
+    // reduced: they are then written through RowAddress as any decoder's.
+    bool TakeRgbRows(const std::uint8_t* Rows, std::ptrdiff_t Stride);
 
     // For a decoder that writes its whole picture at once, pf32bit rows Width x 4 bytes
     // apart, then hands the rows over in order through RowAddress: memory the picture
@@ -126,10 +140,14 @@ private:
     TPixelFormat FFormat = pf24bit;
     bool FKeepWhole = false;
     // The colours are converted once the rows are reduced (and the whole picture's by
-    // whoever takes WholeColour), not row by row.
+    // whoever takes WholeRest), not row by row.
     bool FColourAfter = false;
     // Rows pass through FCurrent: to the box filter, or widened into the bitmap.
     bool FStreaming = false;
+    // The rows were taken at once (TakeRgbRows), red first.
+    bool FRgbTaken = false;
+    // The whole picture comes later from the decoder's own (WholeLater, WholeRest).
+    bool FWholeLater = false;
 };
 
 // Copies a decoder's ICC profile into Sink->Profile, or, when it is over
@@ -149,3 +167,7 @@ std::uint8_t* BitmapSinkRow(void* Context, int Y);
 void LayOverBackground(TBitmap& Bitmap);
 // The same for Count pixels of one row.
 void LayRowOverBackground(Byte* Row, int Count);
+// Count pixels of red, green and blue into blue, green, red and a cleared fourth byte.
+void WidenRgbRow(const Byte* From, Byte* To, int Count);
+// Swaps bytes 0 and 2 of every pf32bit pixel: rows reduced red first put right.
+void SwapRedAndBlue(TBitmap& Bitmap);

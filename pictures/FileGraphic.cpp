@@ -49,14 +49,14 @@ void TFileGraphic::Assign(TPersistent* Source)
 }
 
 void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning, const std::atomic<bool>* Stop,
-                              TBitmap* Whole, std::unique_ptr<TColourConversion>* WholeColour) const
+                              TBitmap* Whole, TWholeRest* Rest) const
 {
     TBitmapSink sink;
     sink.Stop = Stop;
     sink.Whole = Whole;
-    sink.WholeColour = Whole != nullptr ? WholeColour : nullptr;
-    if (WholeColour != nullptr)
-        WholeColour->reset();
+    sink.WholeRest = Whole != nullptr ? Rest : nullptr;
+    if (Rest != nullptr)
+        *Rest = TWholeRest();
     if (Whole != nullptr)
         Whole->Assign(nullptr);
     sink.Bitmap = &Target;
@@ -64,6 +64,8 @@ void TFileGraphic::DecodeInto(TBitmap& Target, TPictureScale Scale, std::string*
     DecodeWith(sink, Warning);
     if (Whole != nullptr && !Whole->Empty())
         OrientBitmap(*Whole, FInfo.Orientation);
+    else if (Rest != nullptr && Rest->HoldsPixels())
+        Rest->Orientation = FInfo.Orientation;
 }
 
 void TFileGraphic::DecodeFullWide(TBitmap& Target, const std::atomic<bool>* Stop) const

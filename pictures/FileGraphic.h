@@ -95,12 +95,13 @@ public:
     // formats whose library hands rows over one by one (JPEG, PNG), else once the
     // library is done. Whole, when given, is also given the picture at full size, upright
     // and pf32bit, where the format decodes it whole to reduce it anyway (see
-    // TBitmapSink::Whole); else it is left empty. With WholeColour given too, a whole
-    // picture that still needs its colours converted is kept as it decoded, and the
-    // conversion is left there (TBitmapSink::WholeColour), else set to null.
+    // TBitmapSink::Whole); else it is left empty. With Rest given too, what the whole
+    // picture still needs is left there (TBitmapSink::WholeRest): its colour conversion,
+    // and where the decoder holds the picture itself, its pixels, Whole staying empty
+    // until Rest makes it; else Rest is emptied.
     void DecodeInto(TBitmap& Target, TPictureScale Scale, std::string* Warning = nullptr,
                     const std::atomic<bool>* Stop = nullptr, TBitmap* Whole = nullptr,
-                    std::unique_ptr<TColourConversion>* WholeColour = nullptr) const;
+                    TWholeRest* Rest = nullptr) const;
     // DecodeInto at full size into 4-byte pixels (pf32bit), as full resolution holds
     // the picture, without the picture ever being held at 3 bytes a pixel as well.
     void DecodeFullWide(TBitmap& Target, const std::atomic<bool>* Stop) const;

@@ -18,7 +18,6 @@ namespace {
 
 using TContext = std::unique_ptr<heif_context, void (*)(heif_context*)>;
 using THandle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
-using THeifPixels = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
 
 // libheif's message as one line: some of its messages end in a line break.
 std::string HeifText(const heif_error& Error)
@@ -106,12 +105,6 @@ std::vector<std::uint8_t> ColourProfile(const heif_image_handle* Handle, std::st
 // straight colour over the grey.
 void CopyRow(const std::uint8_t* From, std::uint8_t* To, int Width, int Step, bool Alpha, bool Premultiplied)
 {
-    // The common case, a photo widened for the box filter, without a test a pixel.
-    if (!Alpha && Step == 4) {
-        for (int x = 0; x < Width; ++x, From += 3, To += 4)
-            To[0] = From[2], To[1] = From[1], To[2] = From[0], To[3] = 0;
-        return;
-    }
     const int in = Alpha ? 4 : 3;
     for (int x = 0; x < Width; ++x, From += in, To += Step) {
         const int a = Alpha ? From[3] : 255;
@@ -241,7 +234,8 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     heif_image* decoded = nullptr;
     Check(heif_decode_image(handle, &decoded, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
-    const THeifPixels image(decoded, heif_image_release);
+    // Shared: a picture kept whole for full resolution is laid in from it later.
+    const std::shared_ptr<heif_image> image(decoded, heif_image_release);
     int stride = 0;
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
@@ -255,11 +249,23 @@ TPictureScale THeifImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
     const std::string damage = TakeHeifDamage(Data()->data(), Data()->size());
     if (!damage.empty())
         Sink.Damage = Format("warning: its data is damaged (%s); shown as far as it decodes", damage.c_str());
-    // In 32 bits when the box filter reduces it (it works in 32 bits: no second copy
-    // to widen it), else the smaller 24 unless there is alpha.
-    const TPixelFormat format = alpha || !Scale.Full() ? pf32bit : pf24bit;
+    // A photo to be reduced is read where libheif holds it, and a picture kept whole for
+    // full resolution is libheif's own, widened on the full resolution's thread: at
+    // start-up its rows are neither copied nor met again. Alpha is laid over the grey
+    // row by row, in 4-byte rows.
+    if (!alpha && !Scale.Full())
+        Sink.WholeLater = [image, plane, stride, width, height](TBitmap& Whole) {
+            Whole.Assign(nullptr);
+            Whole.SetPixelFormat(pf32bit);
+            Whole.SetSize(width, height);
+            for (int y = 0; y < height; ++y)
+                WidenRgbRow(plane + std::ptrdiff_t(y) * stride, Whole.ScanLine(y), width);
+        };
+    const TPixelFormat format = alpha ? pf32bit : pf24bit;
     if (!Sink.Start(width, height, format))
         Sink.Fail("HEIF");
+    if (!alpha && Sink.TakeRgbRows(plane, stride))
+        return Scale;
     const int step = format == pf32bit ? 4 : 3;
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle) != 0;
     for (int y = 0; y < height; ++y)

@@ -1,6 +1,7 @@
 // A fitted decode keeps the whole picture for full resolution where the format decodes
 // it whole to reduce it anyway: byte for byte what a second decode at full size gives,
-// and the fitted picture unchanged by the keeping.
+// kept as it comes or made later from what the decode left, and the fitted picture
+// unchanged by the keeping.
 #include "JxlFiles.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
@@ -50,6 +51,12 @@ std::vector<TWholeCase> Cases()
         // with alpha laid over, turned, and in another colour space.
         {"JxlWithAlphaTurned", EncodeJxl({37, 23, 4, true, 6, JXL_PRIMARIES_SRGB, {Pattern(37, 23, 4)}}), true},
         {"JxlInDisplayP3", EncodeJxl({40, 24, 3, true, 1, JXL_PRIMARIES_P3, {Pattern(40, 24, 3)}}), true},
+        // libheif's own picture is kept and laid in later, turned by libheif and in
+        // another colour space too; with alpha, kept row by row.
+        {"HeicLaidInLater", ReadFileBytes(std::string(FORMAT_FIXTURES) + "/lossy.heic"), true},
+        {"AvifTurnedLaidInLater", ReadFileBytes(std::string(FORMAT_FIXTURES) + "/irot.avif"), true},
+        {"AvifWithAProfileLaidInLater", ReadFileBytes(std::string(FORMAT_FIXTURES) + "/icc.avif"), true},
+        {"HeicWithAlpha", ReadFileBytes(std::string(FORMAT_FIXTURES) + "/alpha.heic"), true},
         // libjpeg reduces by its DCT: there is no whole picture to keep.
         {"JpegReducedByItsDct", EncodeJpegPixels(40, 24, 3, Pattern(40, 24, 3), 90), false},
     };
@@ -92,7 +99,7 @@ TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
 {
     const std::vector<TWholeCase> cases = Cases();
     ASSERT_FALSE(cases.empty());
-    int leftToConvert = 0;
+    int leftToConvert = 0, laidInLater = 0;
     for (const TWholeCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::unique_ptr<TFileGraphic> picture = Open(c.File);
@@ -101,21 +108,23 @@ TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
         TBitmap fitted, whole, fittedAlone, full, fittedLater, wholeLater;
         picture->DecodeInto(fitted, half, nullptr, nullptr, &whole);
         picture->DecodeInto(fittedAlone, half);
-        // The whole picture's colours left to convert, as the program's start-up does.
-        std::unique_ptr<TColourConversion> colour;
-        picture->DecodeInto(fittedLater, half, nullptr, nullptr, &wholeLater, &colour);
+        // What the whole picture still needs left to be made, as the program's start-up
+        // does: its colours converted, its pixels laid in from the decoder's picture.
+        TWholeRest rest;
+        picture->DecodeInto(fittedLater, half, nullptr, nullptr, &wholeLater, &rest);
         EXPECT_EQ(Bgr(fitted), Bgr(fittedAlone));
         EXPECT_EQ(Bgr(fittedLater), Bgr(fittedAlone));
         if (!c.Kept) {
             EXPECT_TRUE(whole.Empty());
             EXPECT_TRUE(wholeLater.Empty());
-            EXPECT_EQ(colour, nullptr);
+            EXPECT_FALSE(rest.HoldsPixels());
+            EXPECT_EQ(rest.Colour, nullptr);
             continue;
         }
-        if (colour) {
-            colour->Bitmap(wholeLater);
-            ++leftToConvert;
-        }
+        leftToConvert += rest.Colour != nullptr;
+        laidInLater += rest.HoldsPixels();
+        EXPECT_EQ(wholeLater.Empty(), rest.HoldsPixels());
+        rest.Make(wholeLater);
         picture->DecodeInto(full, TPictureScale{});
         full.SetPixelFormat(pf32bit);
         for (const TBitmap* kept : {&whole, &wholeLater}) {
@@ -128,6 +137,7 @@ TEST(WholeDecode, KeepsWhatADecodeAtFullSizeGivesWhereTheFormatDecodesWhole)
         }
     }
     EXPECT_GT(leftToConvert, 0) << "no case left its colours to convert";
+    EXPECT_GT(laidInLater, 0) << "no case left its pixels to lay in";
 }
 
 // Full resolution decodes into 4-byte pixels: each row widened as the decoder finishes
