@@ -36,8 +36,8 @@ struct TPictureInfo {
     bool Whole32Bits = false;
     bool Reduces24Bits = false;
     // Bytes the decoder holds at its peak beside the picture it hands over, as far as
-    // the header tells (a TIFF strip or row of tiles, raw and decoded); 0 when the
-    // format's own DecodeNeed counts them.
+    // the header tells (a TIFF strip or row of tiles, raw and decoded, libjxl's
+    // workers' buffers); 0 when the format's own DecodeNeed counts them.
     std::uint64_t DecoderBytes = 0;
 };
 
