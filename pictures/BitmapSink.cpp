@@ -83,7 +83,10 @@ bool TBitmapSink::Start(int Width, int Height, TPixelFormat Format)
             return true;
         }
         Bitmap->SetPixelFormat(widen ? pf32bit : Format);
-        Bitmap->SetSize(Width, Height);
+        if (ManyWriters && !widen)
+            Bitmap->SetSizeForManyWriters(Width, Height);
+        else
+            Bitmap->SetSize(Width, Height);
         return true;
     } catch (const std::bad_alloc&) {
         OutOfMemory = true;
@@ -110,7 +113,10 @@ void TBitmapSink::StartWhole(int Width, int Height)
     }
     try {
         Whole->SetPixelFormat(pf32bit);
-        Whole->SetSize(Width, Height);
+        if (ManyWriters && FFormat == pf32bit)
+            Whole->SetSizeForManyWriters(Width, Height);
+        else
+            Whole->SetSize(Width, Height);
         FKeepWhole = true;
     } catch (const std::bad_alloc&) {
         // Kept only while memory allows: full resolution decodes again instead.

@@ -84,6 +84,10 @@ struct TBitmapSink {
     // asked for has each row widened as it is finished, so that the picture is never
     // held at 3 bytes a pixel as well: a full-size photo's memory met once, not twice.
     bool Wide = false;
+    // Set by a decoder whose threads write the whole picture side by side, into
+    // WholePictureMemory: that memory's pages are then met by them as they write, in
+    // parallel, rather than filled in by one thread before the decode.
+    bool ManyWriters = false;
 
     // Checks the size against the limits and sizes the bitmap (or the row and the
     // reduced bitmap) in Format; false, with Failure set, when the size is refused or

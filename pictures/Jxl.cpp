@@ -174,6 +174,8 @@ int StoredComponents(JxlDecoder* Decoder, const JxlBasicInfo& Basic)
 
 void StartSink(TBitmapSink& Sink, int Width, int Height)
 {
+    // libjxl's workers write the picture side by side and meet its pages as they go.
+    Sink.ManyWriters = true;
     if (!Sink.Start(Width, Height, pf32bit))
         Sink.Fail("JPEG XL");
 }
@@ -260,7 +262,7 @@ TPictureScale TJxlImage::Decode(TBitmapSink& Sink, TPictureScale Scale) const
                 pixels = Sink.WholePictureMemory();
             }
             if (pixels == nullptr) {
-                own = TPixelMemory(size);
+                own = TPixelMemory(size, false);
                 pixels = own.Data();
             }
             Check(JxlDecoderSetImageOutBuffer(decoder.Handle, &format, pixels, size), "output refused");

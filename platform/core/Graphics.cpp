@@ -208,12 +208,12 @@ std::vector<TSpan> EllipseSpans(const TRect& Rect)
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Reallocate(int Width, int Height, TPixelFormat NewFormat)
+void TBitmap::Reallocate(int Width, int Height, TPixelFormat NewFormat, bool FillAtOnce)
 {
     if (Width < 0 || Height < 0)
         throw EInvalidGraphicOperation(Format("Invalid bitmap size %d x %d", Width, Height));
     const int stride = StrideFor(Width, NewFormat);
-    TPixelMemory bits(static_cast<size_t>(stride) * static_cast<size_t>(Height));
+    TPixelMemory bits(static_cast<size_t>(stride) * static_cast<size_t>(Height), FillAtOnce);
     if (NewFormat == FPixelFormat) {
         const int keepRows = Min(Height, FHeight);
         const int keepBytes = Min(stride, FStride);
@@ -262,6 +262,11 @@ void TBitmap::SetHeight(int Value)
 void TBitmap::SetSize(int Width, int Height)
 {
     Reallocate(Width, Height, FPixelFormat);
+}
+
+void TBitmap::SetSizeForManyWriters(int Width, int Height)
+{
+    Reallocate(Width, Height, FPixelFormat, false);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Value)

@@ -97,6 +97,9 @@ public:
     void SetWidth(int Value);
     void SetHeight(int Value);
     void SetSize(int Width, int Height);
+    // SetSize for pixels that a decoder's many threads write side by side: a large
+    // block's pages are met as they write, in parallel (TPixelMemory).
+    void SetSizeForManyWriters(int Width, int Height);
 
     TPixelFormat PixelFormat() const { return FPixelFormat; }
     // Converts in place. Widening keeps blue, green and red exactly and clears byte 3;
@@ -129,7 +132,7 @@ public:
     void SwapPixels(TBitmap& Other) noexcept;
 
 private:
-    void Reallocate(int Width, int Height, TPixelFormat NewFormat);
+    void Reallocate(int Width, int Height, TPixelFormat NewFormat, bool FillAtOnce = true);
     [[noreturn]] void ScanLineError(int Row) const;
 
     int FWidth = 0;

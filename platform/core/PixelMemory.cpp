@@ -14,13 +14,14 @@ constexpr std::size_t MappedFrom = std::size_t(32) << 20;
 
 } // namespace
 
-TPixelMemory::TPixelMemory(std::size_t Size)
+TPixelMemory::TPixelMemory(std::size_t Size, bool FillAtOnce)
 {
     if (Size == 0)
         return;
     if (Size >= MappedFrom) {
         // Anonymous pages are zero; MAP_POPULATE has them all filled in at once.
-        void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        const int fill = FillAtOnce ? MAP_POPULATE : 0;
+        void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | fill, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         FData = static_cast<std::uint8_t*>(p);

@@ -11,8 +11,11 @@
 class TPixelMemory {
 public:
     TPixelMemory() = default;
-    // Size bytes, all zero; std::bad_alloc when they cannot be had.
-    explicit TPixelMemory(std::size_t Size);
+    // Size bytes, all zero; std::bad_alloc when they cannot be had. FillAtOnce false
+    // leaves a large block's pages to be met as they are written: for memory that a
+    // decoder's many threads write side by side, which meet them in parallel sooner
+    // than one thread fills them in before.
+    explicit TPixelMemory(std::size_t Size, bool FillAtOnce = true);
     TPixelMemory(const TPixelMemory& Other);
     TPixelMemory& operator=(const TPixelMemory& Other);
     TPixelMemory(TPixelMemory&& Other) noexcept;
