@@ -160,16 +160,17 @@ TEST(ViewLevels, EachLevelIsTheTwoByTwoMeanAndTheyTakeAThirdMore)
     EXPECT_EQ(levels.Level(1).Height(), 75);
     const TBitmap& full = levels.Level(0);
     const TBitmap& half = levels.Level(1);
-    for (auto [x, y] : {std::pair{0, 0}, {50, 40}, {100, 74}}) {
-        for (int k = 0; k < 4; ++k) {
-            int sum = 0, n = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx)
-                    if (2 * x + dx < 201 && 2 * y + dy < 150)
-                        sum += full.ScanLine(2 * y + dy)[(2 * x + dx) * 4 + k], ++n;
-            EXPECT_EQ(half.ScanLine(y)[x * 4 + k], (sum + n / 2) / n) << x << "," << y;
-        }
-    }
+    // Every pixel and byte, the odd last column's included.
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 101; ++x)
+            for (int k = 0; k < 4; ++k) {
+                int sum = 0, n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        if (2 * x + dx < 201 && 2 * y + dy < 150)
+                            sum += full.ScanLine(2 * y + dy)[(2 * x + dx) * 4 + k], ++n;
+                ASSERT_EQ(half.ScanLine(y)[x * 4 + k], (sum + n / 2) / n) << x << "," << y << " byte " << k;
+            }
     const size_t whole = size_t(full.Stride()) * 150;
     EXPECT_LE(levels.MemoryBytes() - whole, whole / 3 + 4 * (201 + 150 + 9) * 2);
     TPictureLevels moved = std::move(levels);

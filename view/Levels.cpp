@@ -2,6 +2,9 @@
 
 #include "pictures/CoverPlan.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // One channel byte of the 2 x 2 mean over Count pixels whose bytes sum to Sum, rounded
@@ -9,6 +12,28 @@ namespace {
 inline Byte Mean(unsigned Sum, unsigned Count)
 {
     return static_cast<Byte>((Sum + Count / 2) / Count);
+}
+
+inline std::uint32_t Pixel(const Byte* At)
+{
+    std::uint32_t p;
+    std::memcpy(&p, At, 4);
+    return p;
+}
+
+// Count pixels of To := the 2 x 2 means of Count pixel pairs of rows A and B, rounded
+// to nearest. Bytes 0 and 2, then 1 and 3, of four pixels are summed at once in the
+// halves of a 32-bit word (at most 4 x 255 each), so the loop vectorises.
+void HalveRowPair(const Byte* A, const Byte* B, Byte* To, int Count)
+{
+    constexpr std::uint32_t Low = 0x00FF00FF, Half = 0x00020002;
+    for (int x = 0; x < Count; ++x, A += 8, B += 8, To += 4) {
+        const std::uint32_t a0 = Pixel(A), a1 = Pixel(A + 4), b0 = Pixel(B), b1 = Pixel(B + 4);
+        const std::uint32_t even = (a0 & Low) + (a1 & Low) + (b0 & Low) + (b1 & Low) + Half;
+        const std::uint32_t odd = (a0 >> 8 & Low) + (a1 >> 8 & Low) + (b0 >> 8 & Low) + (b1 >> 8 & Low) + Half;
+        const std::uint32_t mean = (even >> 2 & Low) | (odd >> 2 & Low) << 8;
+        std::memcpy(To, &mean, 4);
+    }
 }
 
 // Target := the 2 x 2 box mean of Source, (w + 1) / 2 x (h + 1) / 2; an odd last column
@@ -26,10 +51,7 @@ void HalveInto(const TBitmap& Source, TBitmap& Target)
         const Byte* b = two ? Source.ScanLine(2 * y + 1) : a;
         Byte* t = Target.ScanLine(y);
         if (two) {
-            for (int i = 0; i < pairs * 4; ++i) {
-                const int c = (i >> 2) * 8 + (i & 3);
-                t[i] = static_cast<Byte>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) >> 2);
-            }
+            HalveRowPair(a, b, t, pairs);
         } else {
             for (int i = 0; i < pairs * 4; ++i) {
                 const int c = (i >> 2) * 8 + (i & 3);
