@@ -39,7 +39,14 @@ TEST_F(CompositorTest, BeforeThePointerComesNoBrushIsStamped)
     EXPECT_EQ(at.width, PictureW);
     EXPECT_EQ(at.height, PictureH);
     WaitDrawn(at);
-    // Nothing to wait for: the program must stay as it is, so give it a few looks.
+    // WaitDrawn asks grim, which reads the compositor's own frame; the output's X window
+    // that the looks read may show that frame a moment later (seen on 15 cores).
+    const Rgb corner = Blend(A().At(0, 0), B().At(0, 0), 1);
+    ASSERT_TRUE(Eventually(Patience, [&] {
+        const Screenshot shot = sway->Capture({at.x, at.y, 1, 1});
+        return shot.width > 0 && shot.At(0, 0) == corner;
+    })) << "the output's X window never showed the window";
+    // Then nothing to wait for: the program must stay as it is, so give it a few looks.
     for (int look = 0; look < 5; ++look) {
         std::string difference;
         ASSERT_TRUE(ShowsFirstTick(sway->Capture(at), &difference)) << "look " << look << ": " << difference;
